@@ -1,0 +1,92 @@
+/* Start-up shared by tallyrod and tallyrodm: options, usage, icon, shell, grab. */
+#include <cstdio>
+#include <cstdlib>
+
+#include <X11/StringDefs.h>
+#include <X11/Shell.h>
+#include <X11/cursorfont.h>
+
+#include "Abacus.h"
+#include "Startup.h"
+
+namespace {
+
+const char *usageName = "tallyrod";
+
+/* Xlib's option records predate const; the toolkit only reads them. */
+char *Text(const char *s) { return const_cast<char *>(s); }
+
+} // namespace
+
+XrmOptionDescRec abacusOptions[kAbacusOptionCount] = {
+    {Text("-fg"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
+    {Text("-bg"), Text("*Background"), XrmoptionSepArg, nullptr},
+    {Text("-foreground"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
+    {Text("-background"), Text("*Background"), XrmoptionSepArg, nullptr},
+    {Text("-bead"), Text("*abacus.beadColor"), XrmoptionSepArg, nullptr},
+    {Text("-border"), Text("*abacus.beadBorder"), XrmoptionSepArg, nullptr},
+    {Text("-bd"), Text("*abacus.beadBorder"), XrmoptionSepArg, nullptr},
+    {Text("-bars"), Text("*abacus.bars"), XrmoptionSepArg, nullptr},
+    {Text("-spaces"), Text("*abacus.spaces"), XrmoptionSepArg, nullptr},
+    {Text("-tnumber"), Text("*abacus.topNumber"), XrmoptionSepArg, nullptr},
+    {Text("-bnumber"), Text("*abacus.bottomNumber"), XrmoptionSepArg, nullptr},
+    {Text("-tfactor"), Text("*abacus.topFactor"), XrmoptionSepArg, nullptr},
+    {Text("-bfactor"), Text("*abacus.bottomFactor"), XrmoptionSepArg, nullptr},
+    {Text("-torient"), Text("*abacus.topOrient"), XrmoptionNoArg, Text("TRUE")},
+    {Text("-notorient"), Text("*abacus.topOrient"), XrmoptionNoArg, Text("FALSE")},
+    {Text("-borient"), Text("*abacus.bottomOrient"), XrmoptionNoArg, Text("TRUE")},
+    {Text("-noborient"), Text("*abacus.bottomOrient"), XrmoptionNoArg, Text("FALSE")},
+    {Text("-delay"), Text("*abacus.delay"), XrmoptionSepArg, nullptr},
+};
+
+void Usage()
+{
+    fprintf(stderr, "usage: %s\n", usageName);
+    fprintf(stderr, "\t[-geometry [{width}][x{height}][{+-}{xoff}[{+-}{yoff}]]]\n");
+    fprintf(stderr, "\t[-display [{host}]:[{vs}]][-fg {color}] [-bg {color}]\n");
+    fprintf(stderr, "\t[-bead {color}] [-{border|bd} {color}] [-bars {int}]\n");
+    fprintf(stderr, "\t[-spaces {int}] [-tnumber {int}] [-bnumber {int}] [-tfactor {int}]\n");
+    fprintf(stderr, "\t[-bfactor {int}] [-[no]torient] [-[no]borient] [-delay msecs]\n");
+    exit(1);
+}
+
+Widget StartAbacus(int *argc, char **argv, const FrontEnd &frontEnd)
+{
+    usageName = frontEnd.programName;
+
+    Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, kAbacusOptionCount, argc, argv);
+    if (*argc != 1)
+        Usage();
+
+    Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
+                                        reinterpret_cast<const char *>(iconBitmap.data()), kIconSize,
+                                        kIconSize);
+    Arg args[2];
+    XtSetArg(args[0], XtNiconPixmap, icon);
+    XtSetArg(args[1], frontEnd.keyboardResource, frontEnd.keyboardValue);
+    XtSetValues(toplevel, args, 2);
+
+    Widget parent = frontEnd.buildPanel != nullptr ? frontEnd.buildPanel(toplevel) : toplevel;
+    Widget abacus = XtCreateManagedWidget("abacus", abacusWidgetClass, parent, nullptr, 0);
+    XtAddCallback(abacus, XtNselectCallback, frontEnd.select, nullptr);
+    if (frontEnd.beforeRealize != nullptr)
+        frontEnd.beforeRealize(toplevel);
+    XtRealizeWidget(toplevel);
+
+    Display *display = XtDisplay(abacus);
+    XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
+                ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
+                XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));
+    return abacus;
+}
+
+std::string ShownValue(const char *value)
+{
+    std::string shown(value);
+    if (shown.size() > kShownDigits) {
+        const std::size_t length = shown.size();
+        shown.resize(kShownDigits);
+        shown += "...(" + std::to_string(length) + " digits)";
+    }
+    return shown;
+}

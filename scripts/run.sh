@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds and starts tallyrod (or, with the first word tallyrodm, tallyrodm)
+# with the options given.  Without a display it runs the program on a
+# private Xvfb, saves a screenshot of its window and says where it is.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+
+program=tallyrod
+case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
+
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$top/build" -j"$(nproc)" --target "$program" >/dev/null
+binary="$top/build/$program/$program"
+
+if [ -n "${DISPLAY:-}" ]; then
+  exec "$binary" "$@"
+fi
+
+. "$top/scripts/xvfb.sh"
+trap stop_xvfb EXIT
+start_xvfb
+"$binary" "$@" &
+pid=$!
+window=""
+for _ in $(seq 100); do
+  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  kill -0 "$pid" 2>/dev/null || { wait "$pid"; exit $?; }
+  sleep 0.1
+done
+sleep 0.5
+mkdir -p "$top/out"
+shot="$top/out/$program.png"
+import -window "$window" "$shot"
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+echo "Screenshot of $program: $shot"

@@ -1,0 +1,44 @@
+/* tallyrod: an abacus whose value shows in the window title. */
+#include <string>
+
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <X11/Xmu/Editres.h>
+
+#include "Abacus.h"
+#include "Startup.h"
+
+namespace {
+
+/* "argv[0] =", then "argv[0] =value"; both grow with what they hold. */
+std::string titlePrefix;
+std::string titleText;
+
+void ShowValueInTitle(Widget w, XtPointer, XtPointer callData)
+{
+    const auto *data = static_cast<const AbacusSelectData *>(callData);
+    titleText = titlePrefix + ShownValue(data->value);
+    Arg arg;
+    XtSetArg(arg, XtNtitle, titleText.c_str());
+    XtSetValues(XtParent(w), &arg, 1);
+}
+
+/* Lets editres inspect and change the running widget tree. */
+void AnswerEditres(Widget toplevel)
+{
+    XtAddEventHandler(toplevel, 0, True, _XEditResCheckMessages, nullptr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    titlePrefix = std::string(argv[0] != nullptr ? argv[0] : "tallyrod") + " =";
+
+    const FrontEnd frontEnd = {
+        "tallyrod", XtNinput, static_cast<XtArgVal>(True), nullptr, ShowValueInTitle, AnswerEditres,
+    };
+    StartAbacus(&argc, argv, frontEnd);
+    XtMainLoop();
+    return 0;
+}

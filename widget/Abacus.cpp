@@ -1,0 +1,293 @@
+/* Abacus widget: class record, resources, life cycle and validation. */
+#include <climits>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+
+#include <X11/StringDefs.h>
+
+#include "AbacusInt.h"
+
+namespace {
+
+constexpr int kBase = 10;
+constexpr int kDefaultBars = 12;
+constexpr int kDefaultSpaces = 2;
+constexpr int kDefaultTopBeads = 2;
+constexpr int kDefaultBottomBeads = 5;
+constexpr int kDefaultTopFactor = 5;
+constexpr int kDefaultBottomFactor = 1;
+
+/* The counter needs bars + 3 bytes, and its size is kept in an int. */
+constexpr int kMaxBars = INT_MAX - 3;
+/* Both decks' slot counts, beads + spaces, are added in an int by the layout. */
+constexpr int kMaxSpaces = (INT_MAX - 2 * kBase) / 2;
+
+#define offset(field) XtOffsetOf(AbacusRec, field)
+XtResource resources[] = {
+    {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width), XtRString, const_cast<char *>("400")},
+    {XtNheight, XtCHeight, XtRDimension, sizeof(Dimension), offset(core.height), XtRString, const_cast<char *>("200")},
+    {XtNbars, XtCBars, XtRInt, sizeof(int), offset(abacus.bars), XtRString, const_cast<char *>("12")},
+    {XtNbase, XtCBase, XtRInt, sizeof(int), offset(abacus.base), XtRString, const_cast<char *>("10")},
+    {XtNspaces, XtCSpaces, XtRInt, sizeof(int), offset(abacus.spaces), XtRString, const_cast<char *>("2")},
+    {XtNforeground, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.foreground), XtRString, const_cast<char *>(XtDefaultForeground)},
+    {XtNbeadColor, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadColor), XtRString, const_cast<char *>(XtDefaultForeground)},
+    {XtNbeadBorder, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadBorder), XtRString, const_cast<char *>(XtDefaultForeground)},
+    {XtNtopNumber, XtCTopNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].beads), XtRString, const_cast<char *>("2")},
+    {XtNbottomNumber, XtCBottomNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].beads), XtRString, const_cast<char *>("5")},
+    {XtNtopFactor, XtCTopFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].factor), XtRString, const_cast<char *>("5")},
+    {XtNbottomFactor, XtCBottomFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].factor), XtRString, const_cast<char *>("1")},
+    {XtNtopOrient, XtCTopOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_TOP].orient), XtRString, const_cast<char *>("FALSE")},
+    {XtNbottomOrient, XtCBottomOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_BOTTOM].orient), XtRString, const_cast<char *>("FALSE")},
+    {XtNdelay, XtCDelay, XtRInt, sizeof(int), offset(abacus.delay), XtRString, const_cast<char *>("100")},
+    {XtNselectCallback, XtCCallback, XtRCallback, sizeof(XtCallbackList), offset(abacus.select), XtRCallback, nullptr},
+};
+#undef offset
+
+XtActionsRec actions[] = {
+    {"quit", QuitAbacus},
+    {"select", SelectAbacus},
+    {"release", ReleaseAbacus},
+    {"clear", ClearAbacus},
+};
+
+constexpr char defaultTranslations[] =
+    "<KeyPress>q: quit()\n"
+    "   Ctrl<KeyPress>C: quit()\n"
+    "   <Btn1Down>: select()\n"
+    "   <Btn1Up>: release()\n"
+    "   <KeyPress>c: clear()\n"
+    "   <Btn3Down>: clear()";
+
+void Initialize(Widget request, Widget renew, ArgList args, Cardinal *numArgs);
+void Destroy(Widget w);
+Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
+
+} // namespace
+
+AbacusClassRec abacusClassRec = {
+    {
+        /* superclass */ reinterpret_cast<WidgetClass>(&widgetClassRec),
+        /* class_name */ "Abacus",
+        /* widget_size */ sizeof(AbacusRec),
+        /* class_initialize */ nullptr,
+        /* class_part_initialize */ nullptr,
+        /* class_inited */ FALSE,
+        /* initialize */ Initialize,
+        /* initialize_hook */ nullptr,
+        /* realize */ XtInheritRealize,
+        /* actions */ actions,
+        /* num_actions */ XtNumber(actions),
+        /* resources */ resources,
+        /* num_resources */ XtNumber(resources),
+        /* xrm_class */ NULLQUARK,
+        /* compress_motion */ TRUE,
+        /* compress_exposure */ XtExposeCompressSeries,
+        /* compress_enterleave */ TRUE,
+        /* visible_interest */ TRUE,
+        /* destroy */ Destroy,
+        /* resize */ Resize,
+        /* expose */ Redisplay,
+        /* set_values */ SetValues,
+        /* set_values_hook */ nullptr,
+        /* set_values_almost */ XtInheritSetValuesAlmost,
+        /* get_values_hook */ nullptr,
+        /* accept_focus */ nullptr,
+        /* version */ XtVersion,
+        /* callback_private */ nullptr,
+        /* tm_table */ defaultTranslations,
+        /* query_geometry */ nullptr,
+        /* display_accelerator */ nullptr,
+        /* extension */ nullptr,
+    },
+    {
+        /* ignore */ 0,
+    },
+};
+
+WidgetClass abacusWidgetClass = reinterpret_cast<WidgetClass>(&abacusClassRec);
+
+namespace {
+
+GC GetColorGC(AbacusWidget w, Pixel foreground)
+{
+    XGCValues values;
+    values.foreground = foreground;
+    values.background = w->core.background_pixel;
+    return XtGetGC(reinterpret_cast<Widget>(w), GCForeground | GCBackground, &values);
+}
+
+void Initialize(Widget, Widget renew, ArgList, Cardinal *)
+{
+    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusPart &a = w->abacus;
+
+    a.decks[DECK_BOTTOM].counted = nullptr;
+    a.decks[DECK_TOP].counted = nullptr;
+    a.digits = nullptr;
+    ValidateResources(w);
+    RebuildBeads(w);
+    a.frameGC = GetColorGC(w, a.foreground);
+    a.beadGC = GetColorGC(w, a.beadColor);
+    a.borderGC = GetColorGC(w, a.beadBorder);
+    a.eraseGC = GetColorGC(w, w->core.background_pixel);
+    Resize(renew);
+}
+
+void Destroy(Widget widget)
+{
+    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusPart &a = w->abacus;
+
+    XtReleaseGC(widget, a.beadGC);
+    XtReleaseGC(widget, a.borderGC);
+    XtReleaseGC(widget, a.frameGC);
+    XtReleaseGC(widget, a.eraseGC);
+    XtRemoveAllCallbacks(widget, XtNselectCallback);
+    for (BeadDeck &deck : a.decks) {
+        free(deck.counted);
+        deck.counted = nullptr;
+    }
+    free(a.digits);
+    a.digits = nullptr;
+}
+
+void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
+{
+    XtReleaseGC(reinterpret_cast<Widget>(w), gc);
+    gc = GetColorGC(w, foreground);
+}
+
+Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
+{
+    return c.bars != n.bars ||
+           c.decks[DECK_BOTTOM].orient != n.decks[DECK_BOTTOM].orient ||
+           c.decks[DECK_TOP].orient != n.decks[DECK_TOP].orient ||
+           c.decks[DECK_BOTTOM].beads != n.decks[DECK_BOTTOM].beads ||
+           c.decks[DECK_TOP].beads != n.decks[DECK_TOP].beads ||
+           c.decks[DECK_BOTTOM].factor != n.decks[DECK_BOTTOM].factor ||
+           c.decks[DECK_TOP].factor != n.decks[DECK_TOP].factor ||
+           c.spaces != n.spaces || c.base != n.base;
+}
+
+Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
+{
+    auto cw = reinterpret_cast<AbacusWidget>(current);
+    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusPart &a = w->abacus;
+    Boolean redisplay = False;
+    Boolean repaint = False;
+
+    ValidateResources(w);
+
+    const bool backgroundChanged = cw->core.background_pixel != w->core.background_pixel;
+    if (cw->abacus.beadColor != a.beadColor || cw->abacus.beadBorder != a.beadBorder ||
+        backgroundChanged) {
+        RenewGC(w, a.beadGC, a.beadColor);
+        RenewGC(w, a.borderGC, a.beadBorder);
+        RenewGC(w, a.eraseGC, w->core.background_pixel);
+        repaint = True;
+    }
+    /* The frame follows its colour too, so that a new foreground shows at once. */
+    if (cw->abacus.foreground != a.foreground || backgroundChanged) {
+        RenewGC(w, a.frameGC, a.foreground);
+        repaint = True;
+    }
+
+    if (BeadGroupDiffers(cw->abacus, a)) {
+        RebuildBeads(w);
+        /* New rail or slot counts need a new layout before the redisplay. */
+        Resize(renew);
+        redisplay = True;
+    }
+
+    if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
+        PaintFrame(w, a.eraseGC);
+        PaintAllBeads(w, a.eraseGC, a.eraseGC);
+        PaintFrame(w, a.frameGC);
+        PaintAllBeads(w, a.beadGC, a.borderGC);
+    }
+    return redisplay;
+}
+
+/* Checks that a value lies in low..high, else warns and repairs it. */
+void CheckRange(int &value, int low, int high, const char *format, int base, int replacement)
+{
+    if (value >= low && value <= high)
+        return;
+    char message[128];
+    snprintf(message, sizeof message, format, base);
+    XtWarning(message);
+    value = replacement;
+}
+
+} // namespace
+
+void AbacusOutOfMemory()
+{
+    XtError("Not enough memory, exiting.");
+    abort(); /* XtError does not come back */
+}
+
+void ValidateResources(AbacusWidget w)
+{
+    AbacusPart &a = w->abacus;
+
+    if (a.base != kBase) {
+        XtWarning("Base in this version must be 10");
+        a.base = kBase;
+    }
+    if (a.bars < 1) {
+        XtWarning("Number of Bars out of bounds, use 1..MAXINT");
+        a.bars = kDefaultBars;
+    } else if (a.bars > kMaxBars) {
+        XtWarning("Number of Bars too large for the counter, use 1..2147483644");
+        a.bars = kDefaultBars;
+    }
+    CheckRange(a.decks[DECK_TOP].beads, 1, a.base,
+               "Number of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopBeads);
+    CheckRange(a.decks[DECK_BOTTOM].beads, 1, a.base,
+               "Number of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomBeads);
+    if (a.spaces < 1) {
+        XtWarning("Number of Spaces out of bounds, use 1..MAXINT");
+        a.spaces = kDefaultSpaces;
+    } else if (a.spaces > kMaxSpaces) {
+        XtWarning("Number of Spaces too large for the layout, use 1..1073741813");
+        a.spaces = kDefaultSpaces;
+    }
+    CheckRange(a.decks[DECK_TOP].factor, 1, a.base,
+               "Factor of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopFactor);
+    CheckRange(a.decks[DECK_BOTTOM].factor, 1, a.base,
+               "Factor of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomFactor);
+    if (a.delay < 0) {
+        XtWarning("Delay out of bounds, use 0..MAXINT");
+        /* The most negative int has no positive counterpart; it becomes the longest delay. */
+        a.delay = a.delay == INT_MIN ? INT_MAX : -a.delay;
+    }
+}
+
+void RebuildBeads(AbacusWidget w)
+{
+    AbacusPart &a = w->abacus;
+
+    a.pressDeck = -1;
+    a.digitCount = a.bars + 3;
+    for (BeadDeck &deck : a.decks) {
+        free(deck.counted);
+        deck.counted = static_cast<int *>(malloc(sizeof(int) * static_cast<size_t>(a.bars)));
+        if (deck.counted == nullptr)
+            AbacusOutOfMemory();
+    }
+    free(a.digits);
+    a.digits = static_cast<char *>(malloc(static_cast<size_t>(a.digitCount)));
+    if (a.digits == nullptr)
+        AbacusOutOfMemory();
+    a.decks[DECK_TOP].slots = a.decks[DECK_TOP].beads + a.spaces;
+    a.decks[DECK_BOTTOM].slots = a.decks[DECK_BOTTOM].beads + a.spaces;
+    for (int rail = 0; rail < a.bars; rail++)
+        for (BeadDeck &deck : a.decks)
+            deck.counted[rail] = deck.orient ? deck.beads : 0;
+    for (int i = 0; i < a.digitCount - 1; i++)
+        a.digits[i] = '0';
+    a.digits[a.digitCount - 1] = '\0';
+}

@@ -1,0 +1,64 @@
+/* Abacus widget: private records. */
+#ifndef TALLYROD_ABACUSP_H
+#define TALLYROD_ABACUSP_H
+
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
+
+#include "Abacus.h"
+
+#define DECK_BOTTOM 0
+#define DECK_TOP 1
+
+typedef struct {
+    int beads;       /* beads on each rail of the deck */
+    Boolean orient;  /* False: the upper group counts; True: the lower */
+    int factor;      /* worth of one counting bead */
+    int *counted;    /* per rail: beads in the upper group */
+    int slots;       /* beads + spaces */
+    short height;    /* rows given to the deck */
+} BeadDeck;
+
+typedef struct {
+    Pixel foreground;   /* frame, middle bar and rails */
+    Pixel beadColor;    /* bead fill */
+    Pixel beadBorder;   /* bead outline */
+    BeadDeck decks[2];  /* DECK_BOTTOM, DECK_TOP */
+    int pressDeck;      /* deck of a pending button-1 press, -1 for none */
+    int pressRail;
+    int pressSlot;      /* counted from 1 */
+    int bars;           /* rails */
+    int spaces;         /* empty slots on each rail of a deck */
+    int base;           /* radix, always 10 */
+    int delay;          /* milliseconds between animation steps */
+    short frameWidth;   /* drawn frame width + 2 */
+    XPoint beadSize;    /* pitch - gap */
+    XPoint pitch;       /* rail to rail, slot to slot */
+    XPoint gap;         /* (8, 2) */
+    XPoint origin;      /* top-left pixel of the frame */
+    int digitCount;     /* bytes of digits, NUL included: bars + 3 */
+    char *digits;       /* the counter, most significant digit first */
+    GC frameGC;
+    GC beadGC;
+    GC borderGC;
+    GC eraseGC;
+    XtCallbackList select;
+} AbacusPart;
+
+typedef struct _AbacusRec {
+    CorePart core;
+    AbacusPart abacus;
+} AbacusRec;
+
+typedef struct {
+    int ignore;
+} AbacusClassPart;
+
+typedef struct _AbacusClassRec {
+    CoreClassPart core_class;
+    AbacusClassPart abacus_class;
+} AbacusClassRec;
+
+extern AbacusClassRec abacusClassRec;
+
+#endif

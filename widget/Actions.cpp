@@ -1,0 +1,220 @@
+/* Abacus widget: input actions, the hit test and the animated moves. */
+#include <algorithm>
+#include <cstdlib>
+
+#include <sys/select.h>
+
+#include "AbacusInt.h"
+
+namespace {
+
+AbacusWidget Abacus(Widget w) { return reinterpret_cast<AbacusWidget>(w); }
+
+/* The pointer position of an event that has one. */
+bool EventPosition(const XEvent *event, int &x, int &y)
+{
+    if (event == nullptr)
+        return false;
+    switch (event->type) {
+    case ButtonPress:
+    case ButtonRelease:
+        x = event->xbutton.x;
+        y = event->xbutton.y;
+        return true;
+    case KeyPress:
+    case KeyRelease:
+        x = event->xkey.x;
+        y = event->xkey.y;
+        return true;
+    case MotionNotify:
+        x = event->xmotion.x;
+        y = event->xmotion.y;
+        return true;
+    case EnterNotify:
+    case LeaveNotify:
+        x = event->xcrossing.x;
+        y = event->xcrossing.y;
+        return true;
+    default:
+        return false;
+    }
+}
+
+/* Whether a slot of a rail holds a bead, that is lies outside its gap. */
+bool SlotHoldsBead(const AbacusPart &a, int deck, int rail, int slot)
+{
+    const int c = a.decks[deck].counted[rail];
+    return slot <= c || slot > c + a.spaces;
+}
+
+/* Ends one step of a move: the step is shown before the pause. */
+void PauseAfterStep(AbacusWidget w)
+{
+    XFlush(XtDisplay(reinterpret_cast<Widget>(w)));
+    SleepMilliseconds(w->abacus.delay);
+}
+
+/* Changes the counter by the worth of n beads that now count (or no longer do). */
+void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
+{
+    const int amount = n * w->abacus.decks[deck].factor;
+    if (nowCounting)
+        AddToDigits(w, amount, rail);
+    else
+        SubtractFromDigits(w, amount, rail);
+}
+
+} // namespace
+
+void QuitAbacus(Widget w, XEvent *, String *, Cardinal *)
+{
+    XtCloseDisplay(XtDisplay(w));
+    exit(0);
+}
+
+void SelectAbacus(Widget widget, XEvent *event, String *, Cardinal *)
+{
+    AbacusWidget w = Abacus(widget);
+    AbacusPart &a = w->abacus;
+    int x, y, deck, rail, slot;
+
+    if (EventPosition(event, x, y) && PointToBead(w, x, y, &deck, &rail, &slot)) {
+        a.pressDeck = deck;
+        a.pressRail = rail;
+        a.pressSlot = slot;
+        PaintBead(w, a.borderGC, a.beadGC, deck, rail, slot);
+    } else {
+        a.pressDeck = -1;
+    }
+}
+
+void ReleaseAbacus(Widget widget, XEvent *, String *, Cardinal *)
+{
+    AbacusWidget w = Abacus(widget);
+    AbacusPart &a = w->abacus;
+
+    if (a.pressDeck < 0)
+        return;
+    PaintBead(w, a.eraseGC, a.eraseGC, a.pressDeck, a.pressRail, a.pressSlot);
+    /* A clear during the press may have left the slot in the gap: draw no bead there. */
+    if (SlotHoldsBead(a, a.pressDeck, a.pressRail, a.pressSlot))
+        PaintBead(w, a.beadGC, a.borderGC, a.pressDeck, a.pressRail, a.pressSlot);
+    MoveBeadsToSlot(w, a.pressDeck, a.pressRail, a.pressSlot);
+    a.pressDeck = -1;
+}
+
+void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
+{
+    AbacusWidget w = Abacus(widget);
+
+    if (!CounterIsZero(w))
+        ZeroAllRails(w);
+}
+
+Boolean PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
+{
+    const AbacusPart &a = w->abacus;
+    const WideLayout l = ComputeLayout(w);
+    long long xx = x - l.originX;
+    long long yy = y - l.originY;
+
+    if (yy > l.topHeight) {
+        *deck = DECK_BOTTOM;
+        yy -= l.topHeight;
+    } else {
+        *deck = DECK_TOP;
+    }
+    const BeadDeck &d = a.decks[*deck];
+    /* Divisions truncate toward zero, as C++ integer division does. */
+    long long r = static_cast<long long>(a.bars) - 1 - (xx - l.gapX / 2) / l.pitchX;
+    long long s = (yy - l.gapY / 2) / l.pitchY + 1;
+    r = std::clamp(r, 0LL, static_cast<long long>(a.bars) - 1);
+    s = std::clamp(s, 1LL, static_cast<long long>(d.slots));
+    *rail = static_cast<int>(r);
+    *slot = static_cast<int>(s);
+    return SlotHoldsBead(a, *deck, *rail, *slot);
+}
+
+void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot)
+{
+    if (w->abacus.decks[deck].counted[rail] < slot)
+        ShiftBeadsUp(w, deck, rail, slot);
+    else
+        ShiftBeadsDown(w, deck, rail, slot);
+}
+
+void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
+{
+    AbacusPart &a = w->abacus;
+    BeadDeck &d = a.decks[deck];
+    const int c = d.counted[rail];
+
+    if (slot <= c + a.spaces)
+        return;
+    for (int i = 0; i < a.spaces; i++) {
+        for (int j = c + a.spaces + 1; j <= slot; j++) {
+            PaintBead(w, a.eraseGC, a.eraseGC, deck, rail, j - i);
+            PaintBead(w, a.beadGC, a.borderGC, deck, rail, j - i - 1);
+        }
+        if (i + 1 < a.spaces)
+            PauseAfterStep(w);
+    }
+    CountMove(w, deck, rail, slot - a.spaces - c, !d.orient);
+    ReportValue(w);
+    d.counted[rail] = slot - a.spaces;
+}
+
+void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot)
+{
+    AbacusPart &a = w->abacus;
+    BeadDeck &d = a.decks[deck];
+    const int c = d.counted[rail];
+
+    if (c < slot)
+        return;
+    for (int i = 0; i < a.spaces; i++) {
+        for (int j = c; j >= slot; j--) {
+            PaintBead(w, a.eraseGC, a.eraseGC, deck, rail, j + i);
+            PaintBead(w, a.beadGC, a.borderGC, deck, rail, j + i + 1);
+        }
+        if (i + 1 < a.spaces)
+            PauseAfterStep(w);
+    }
+    CountMove(w, deck, rail, c - slot + 1, d.orient);
+    ReportValue(w);
+    d.counted[rail] = slot - 1;
+}
+
+void ZeroAllRails(AbacusWidget w)
+{
+    AbacusPart &a = w->abacus;
+
+    for (int rail = 0; rail < a.bars; rail++) {
+        for (int deck : {DECK_BOTTOM, DECK_TOP}) {
+            if (a.decks[deck].orient)
+                ShiftBeadsUp(w, deck, rail, a.decks[deck].slots);
+            else
+                ShiftBeadsDown(w, deck, rail, 1);
+        }
+    }
+}
+
+void SleepMicroseconds(std::uint32_t microseconds)
+{
+    timeval timeout;
+    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000U);
+    timeout.tv_usec = static_cast<suseconds_t>(microseconds % 1000000U);
+    (void)select(0, nullptr, nullptr, nullptr, &timeout);
+}
+
+void SleepMilliseconds(int milliseconds)
+{
+    /* Computed wide: a delay beyond 4294967 ms is slept in whole, a piece at a time. */
+    constexpr std::uint64_t kPiece = 4000000000ULL;
+    std::uint64_t remaining = milliseconds > 0 ? static_cast<std::uint64_t>(milliseconds) * 1000U : 0;
+    while (remaining > UINT32_MAX) {
+        SleepMicroseconds(static_cast<std::uint32_t>(kPiece));
+        remaining -= kPiece;
+    }
+    SleepMicroseconds(static_cast<std::uint32_t>(remaining));
+}

@@ -1,0 +1,72 @@
+/* Abacus widget: the decimal counter and its report to the application. */
+#include <cstdlib>
+#include <cstring>
+
+#include "AbacusInt.h"
+
+/*
+ * The counter is a text of digitCount - 1 digits, most significant first;
+ * place p lives at index digitCount - 2 - p.  A carry or borrow walks left
+ * one place at a time, in a loop so that a counter of any length is safe.
+ */
+
+void AddToDigits(AbacusWidget w, int amount, int place)
+{
+    AbacusPart &a = w->abacus;
+
+    for (int i = a.digitCount - 2 - place; i >= 0; i--) {
+        const int s = (a.digits[i] - '0') + amount;
+        a.digits[i] = static_cast<char>('0' + s % a.base);
+        if (s < a.base)
+            return;
+        amount = s / a.base;
+    }
+}
+
+void SubtractFromDigits(AbacusWidget w, int amount, int place)
+{
+    AbacusPart &a = w->abacus;
+
+    for (int i = a.digitCount - 2 - place; i >= 0; i--) {
+        const int t = (a.digits[i] - '0') - amount;
+        if (t >= 0) {
+            a.digits[i] = static_cast<char>('0' + t);
+            return;
+        }
+        const int borrow = (-t - 1) / a.base + 1;
+        a.digits[i] = static_cast<char>('0' + t + borrow * a.base);
+        amount = borrow;
+    }
+}
+
+Boolean CounterIsZero(AbacusWidget w)
+{
+    const AbacusPart &a = w->abacus;
+    const int units = a.digitCount - 2;
+    int i = 0;
+
+    while (i < units && a.digits[i] == '0')
+        i++;
+    return i == units && a.digits[units] == '0';
+}
+
+void ReportValue(AbacusWidget w)
+{
+    const AbacusPart &a = w->abacus;
+    const int units = a.digitCount - 2;
+    int start = 0;
+
+    while (start < units && a.digits[start] == '0')
+        start++;
+    const char *tail = a.digits + start;
+    auto copy = static_cast<char *>(malloc(strlen(tail) + 1));
+    if (copy == nullptr)
+        AbacusOutOfMemory();
+    strcpy(copy, tail);
+
+    AbacusSelectData data;
+    data.kind = 0;
+    data.value = copy;
+    XtCallCallbacks(reinterpret_cast<Widget>(w), XtNselectCallback, &data);
+    free(copy);
+}
