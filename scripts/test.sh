@@ -27,4 +27,8 @@ for variant in normal sanitize; do
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1
 done
+# Short runs of the fuzzers; scripts/fuzz.sh runs them for longer.
+if [ -x "$top/scripts/fuzz.sh" ]; then
+  "$top/scripts/fuzz.sh" --quick || status=1
+fi
 exit $status
