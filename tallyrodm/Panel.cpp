@@ -1,0 +1,132 @@
+/* tallyrodm's panel: legend, mouse pictures, value label and the select procedure. */
+#include "Panel.h"
+
+#include <X11/StringDefs.h>
+#include <Xm/Xm.h>
+#include <Xm/Label.h>
+#include <Xm/PanedW.h>
+#include <Xm/RowColumn.h>
+
+#include "Abacus.h"
+
+Widget valueLabel = nullptr;
+
+/* ---- The mouse pictures ---- */
+
+namespace {
+
+constexpr void SetColumns(MouseBitmap &bits, int row, int left, int right)
+{
+    for (int column = left; column <= right; column++)
+        bits[static_cast<unsigned>(row * (kMouseSize / 8) + column / 8)] |=
+            static_cast<unsigned char>(1U << (column % 8));
+}
+
+/* The body, and in rows 2-7 two button blocks two columns wide starting at
+ * the given columns; the third button, the marked one, stays clear. */
+constexpr MouseBitmap MakeMouse(int firstBlock, int secondBlock)
+{
+    MouseBitmap bits{};
+    for (int row : {0, 15})
+        SetColumns(bits, row, 3, 12);
+    for (int row : {1, 8, 9, 10, 11, 12, 14})
+        SetColumns(bits, row, 2, 13);
+    SetColumns(bits, 13, 2, 9);
+    SetColumns(bits, 13, 13, 13);
+    for (int row = 2; row <= 7; row++) {
+        SetColumns(bits, row, 2, 3);
+        SetColumns(bits, row, 12, 13);
+        SetColumns(bits, row, firstBlock, firstBlock + 1);
+        SetColumns(bits, row, secondBlock, secondBlock + 1);
+    }
+    return bits;
+}
+
+} // namespace
+
+constexpr MouseBitmap mouseLeftData = MakeMouse(6, 9);
+constexpr MouseBitmap mouseRightData = MakeMouse(5, 8);
+const MouseBitmap mouseLeftBitmap = mouseLeftData;
+const MouseBitmap mouseRightBitmap = mouseRightData;
+
+/* ---- The widget tree ---- */
+
+namespace {
+
+/* The legend texts with their terminators, as the toolkit's String converter takes them. */
+constexpr char kMoveText[] = "Move bead";
+constexpr char kClearText[] = "    Clear";
+
+/* Toolkit varargs are read as XtArgVal. */
+constexpr XtArgVal Value(long v) { return static_cast<XtArgVal>(v); }
+
+Pixmap MousePixmap(Widget rowcol, const MouseBitmap &bits, Pixel foreground, Pixel background)
+{
+    Screen *screen = XtScreen(rowcol);
+    return XCreatePixmapFromBitmapData(XtDisplay(rowcol), RootWindowOfScreen(screen),
+                                       reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())),
+                                       kMouseSize, kMouseSize, foreground, background,
+                                       static_cast<unsigned>(DefaultDepthOfScreen(screen)));
+}
+
+Widget TextLabel(const char *name, Widget parent, const char *text, int size)
+{
+    return XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XtVaTypedArg, XmNlabelString, XmRString,
+                                   text, size, nullptr);
+}
+
+Widget PixmapLabel(const char *name, Widget parent, Pixmap picture)
+{
+    return XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNlabelType, Value(XmPIXMAP),
+                                   XmNlabelPixmap, picture, nullptr);
+}
+
+} // namespace
+
+Widget BuildPanel(Widget toplevel)
+{
+    Widget panel = XtCreateManagedWidget("panel", xmPanedWindowWidgetClass, toplevel, nullptr, 0);
+    Widget panel2 = XtVaCreateManagedWidget("panel2", xmPanedWindowWidgetClass, panel, XmNseparatorOn,
+                                            Value(False), XmNsashWidth, Value(1), XmNsashHeight, Value(1),
+                                            nullptr);
+    Widget rowcol = XtVaCreateManagedWidget("Rowcol", xmRowColumnWidgetClass, panel2, XmNnumColumns, Value(4),
+                                            XmNpacking, Value(XmPACK_COLUMN), nullptr);
+
+    /* The pictures take the row-column's colours, so "-bg" reaches them too. */
+    Pixel foreground, background;
+    XtVaGetValues(rowcol, XtNforeground, &foreground, XtNbackground, &background, nullptr);
+    const Pixmap left = MousePixmap(rowcol, mouseLeftBitmap, foreground, background);
+    const Pixmap right = MousePixmap(rowcol, mouseRightBitmap, foreground, background);
+
+    TextLabel("mouseLeftText", rowcol, kMoveText, sizeof kMoveText);
+    PixmapLabel("mouseLeft", rowcol, left);
+    TextLabel("mouseRightText", rowcol, kClearText, sizeof kClearText);
+    PixmapLabel("mouseRight", rowcol, right);
+
+    /* No label string: it shows its name, "0", until the first report. */
+    valueLabel = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+    return panel;
+}
+
+/* ---- The value ---- */
+
+void ShowValueInLabel(Widget, XtPointer, XtPointer callData)
+{
+    const auto *data = static_cast<const AbacusSelectData *>(callData);
+    motif_printf(valueLabel, ShownValue(data->value).c_str());
+}
+
+void motif_printf(Widget w, const char *text)
+{
+    if (!XtIsSubclass(w, xmLabelWidgetClass))
+        XtError("motif_printf() requires a Label Widget");
+    XmString label = XmStringCreate(const_cast<char *>(text), const_cast<char *>(XmFONTLIST_DEFAULT_TAG));
+    Arg arg;
+    XtSetArg(arg, XmNlabelString, label);
+    XtSetValues(w, &arg, 1);
+    XmStringFree(label);
+}
+
+const FrontEnd motifFrontEnd = {
+    "tallyrodm", XmNkeyboardFocusPolicy, Value(XmPOINTER), BuildPanel, ShowValueInLabel, nullptr,
+};

@@ -1,0 +1,33 @@
+/* tallyrodm's panel: a legend of the mouse buttons and a label with the value. */
+#ifndef TALLYROD_PANEL_H
+#define TALLYROD_PANEL_H
+
+#include <array>
+
+#include <X11/Intrinsic.h>
+
+#include "Startup.h"
+
+constexpr int kMouseSize = 16;
+using MouseBitmap = std::array<unsigned char, kMouseSize * kMouseSize / 8>;
+
+/* A mouse seen from above, its left or its right button marked (XBM layout). */
+extern const MouseBitmap mouseLeftBitmap;
+extern const MouseBitmap mouseRightBitmap;
+
+/* The label that shows the value; made by BuildPanel. */
+extern Widget valueLabel;
+
+/* Builds the panel under the shell; returns the paned window that takes the abacus. */
+Widget BuildPanel(Widget toplevel);
+
+/* The abacus' select procedure: shows the reported value in valueLabel. */
+void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
+
+/* Puts text into a Motif label; anything else is a fatal toolkit error. */
+void motif_printf(Widget w, const char *text);
+
+/* What tallyrodm adds to the common start-up. */
+extern const FrontEnd motifFrontEnd;
+
+#endif

@@ -1,0 +1,484 @@
+/*
+ * tallyrodm's panel, made by the program's own start-up in this process on
+ * the test server.  The start-up runs once per process; the toolkit's create
+ * hook and the pixmap calls are recorded from the moment the toolkit is
+ * initialised, so the order of everything the program makes can be checked.
+ */
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <X11/StringDefs.h>
+#include <Xm/Xm.h>
+#include <Xm/Label.h>
+#include <Xm/LabelG.h>
+#include <Xm/PanedW.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SashP.h>
+#include <Xm/SeparatoG.h>
+
+#include "AbacusP.h"
+#include "Panel.h"
+#include "XTestEnv.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TALLYROD_ASAN 1
+/* AddressSanitizer's count of the heap bytes in use. */
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+/* ---- What the start-up makes, recorded as it makes it ---- */
+
+namespace {
+
+struct PixmapCall {
+    Drawable drawable;
+    std::vector<unsigned char> data;
+    unsigned width, height;
+    unsigned long foreground, background;
+    unsigned depth;
+    Pixmap made;
+};
+
+/* One thing made: a widget, or (widget null) the pixmap call of that index. */
+struct Made {
+    Widget widget;
+    std::size_t pixmap;
+};
+
+std::vector<Made> made;
+std::vector<PixmapCall> pixmapCalls;
+/* What the start-up made, before any test made more. */
+std::vector<Made> madeAtStart;
+
+void RecordCreation(Widget, XtPointer, XtPointer callData)
+{
+    made.push_back({static_cast<XtCreateHookData>(callData)->widget, 0});
+}
+
+} // namespace
+
+extern "C" {
+Widget __real_XtInitialize(const char *, const char *, XrmOptionDescRec *, Cardinal, int *, char **);
+Pixmap __real_XCreatePixmapFromBitmapData(Display *, Drawable, char *, unsigned, unsigned, unsigned long,
+                                          unsigned long, unsigned);
+
+Widget __wrap_XtInitialize(const char *shellName, const char *appClass, XrmOptionDescRec *options,
+                           Cardinal count, int *argc, char **argv)
+{
+    Widget toplevel = __real_XtInitialize(shellName, appClass, options, count, argc, argv);
+    XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNcreateHook, RecordCreation, nullptr);
+    return toplevel;
+}
+
+Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, char *data, unsigned width,
+                                          unsigned height, unsigned long foreground, unsigned long background,
+                                          unsigned depth)
+{
+    const Pixmap pixmap = __real_XCreatePixmapFromBitmapData(display, drawable, data, width, height, foreground,
+                                                             background, depth);
+    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
+    pixmapCalls.push_back({drawable, {bytes, bytes + (width + 7) / 8 * height}, width, height, foreground,
+                           background, depth, pixmap});
+    made.push_back({nullptr, pixmapCalls.size() - 1});
+    return pixmap;
+}
+}
+
+/* ---- The program, started once ---- */
+
+namespace {
+
+std::string LabelText(Widget label)
+{
+    XmString string = nullptr;
+    XtVaGetValues(label, XmNlabelString, &string, nullptr);
+    char *text = static_cast<char *>(
+        XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+    std::string result = text != nullptr ? text : "";
+    XtFree(text);
+    XmStringFree(string);
+    return result;
+}
+
+/* A report as the user sees it: the value reported and the label's text just after. */
+struct Shown {
+    std::string value, label;
+    bool operator==(const Shown &) const = default;
+};
+
+struct Motif {
+    Widget abacus;
+    Widget toplevel;
+    XtAppContext app;
+    std::vector<Shown> shown;
+    bool record = true;
+
+    AbacusPart &part() const { return reinterpret_cast<AbacusWidget>(abacus)->abacus; }
+    Widget Child(const char *path) const { return XtNameToWidget(toplevel, path); }
+};
+
+/* Registered after the program's own select procedure, so it sees the label as just set. */
+void RecordShown(Widget, XtPointer client, XtPointer callData)
+{
+    auto *app = static_cast<Motif *>(client);
+    if (app->record)
+        app->shown.push_back({static_cast<AbacusSelectData *>(callData)->value, LabelText(valueLabel)});
+}
+
+Motif &App()
+{
+    static Motif *app = [] {
+        static char words[][16] = {"tallyrodm", "-delay", "0"};
+        static char *argv[] = {words[0], words[1], words[2], nullptr};
+        int argc = 3;
+        auto *m = new Motif;
+        m->abacus = StartAbacus(&argc, argv, motifFrontEnd);
+        m->toplevel = XtParent(XtParent(m->abacus));
+        m->app = XtWidgetToApplicationContext(m->abacus);
+        XtAddCallback(m->abacus, XtNselectCallback, RecordShown, m);
+        madeAtStart = made;
+        return m;
+    }();
+    return *app;
+}
+
+/* Handles every event the server has sent so far. */
+void Settle()
+{
+    Motif &m = App();
+    XSync(XtDisplay(m.abacus), False);
+    while (XtAppPending(m.app) & XtIMXEvent)
+        XtAppProcessEvent(m.app, XtIMXEvent);
+}
+
+void WaitForFirstReport()
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (App().shown.empty() && std::chrono::steady_clock::now() < deadline) {
+        Settle();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(App().shown.empty()) << "the abacus was never exposed";
+}
+
+void Action(const char *name, int type, int x = 0, int y = 0)
+{
+    Motif &m = App();
+    XEvent event{};
+    event.xbutton.type = type;
+    event.xbutton.display = XtDisplay(m.abacus);
+    event.xbutton.window = XtWindow(m.abacus);
+    event.xbutton.x = x;
+    event.xbutton.y = y;
+    XtCallActionProc(m.abacus, name, &event, nullptr, 0);
+}
+
+/* Button 1 pressed and released on a bead, as the widget's translations call the actions. */
+void PressBead(int deck, int rail, int slot)
+{
+    const auto [x, y] = CellCentre(App().part(), deck, rail, slot);
+    Action("select", ButtonPress, x, y);
+    Action("release", ButtonRelease, x, y);
+}
+
+/* An abacus at rest, with the reports so far forgotten. */
+void StartFromZero()
+{
+    WaitForFirstReport();
+    Action("clear", ButtonPress);
+    Settle();
+    App().shown.clear();
+}
+
+} // namespace
+
+/* ---- The widget tree ---- */
+
+TEST(MotifPanel, IsBuiltInOrderWithItsResources)
+{
+    Motif &m = App();
+    struct Expected {
+        const char *name; /* null: a mouse pixmap */
+        WidgetClass widgetClass;
+        Widget parent;
+    };
+    Widget panel = m.Child("panel"), panel2 = m.Child("panel.panel2"), rowcol = m.Child("panel.panel2.Rowcol");
+    ASSERT_TRUE(panel && panel2 && rowcol);
+    const std::vector<Expected> expected = {
+        {"panel", xmPanedWindowWidgetClass, m.toplevel},
+        {"panel2", xmPanedWindowWidgetClass, panel},
+        {"Rowcol", xmRowColumnWidgetClass, panel2},
+        {nullptr, nullptr, nullptr},
+        {nullptr, nullptr, nullptr},
+        {"mouseLeftText", xmLabelWidgetClass, rowcol},
+        {"mouseLeft", xmLabelWidgetClass, rowcol},
+        {"mouseRightText", xmLabelWidgetClass, rowcol},
+        {"mouseRight", xmLabelWidgetClass, rowcol},
+        {"0", xmLabelWidgetClass, panel2},
+        {"abacus", abacusWidgetClass, panel},
+    };
+
+    /* Motif makes objects of its own: a drop-site manager outside the tree,
+     * and in the paned windows a sash and a separator for each pane. */
+    const auto motifs = [&m](Widget w) {
+        Widget top = w;
+        while (top != nullptr && top != m.toplevel)
+            top = XtParent(top);
+        return top == nullptr || XtIsSubclass(w, xmSashWidgetClass) || XtIsSubclass(w, xmSeparatorGadgetClass);
+    };
+    std::vector<Made> ours;
+    for (const Made &thing : madeAtStart)
+        if (thing.widget == nullptr || !motifs(thing.widget))
+            ours.push_back(thing);
+    ASSERT_EQ(ours.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); i++) {
+        SCOPED_TRACE("made #" + std::to_string(i + 1));
+        const Widget w = ours[i].widget;
+        if (expected[i].name == nullptr) {
+            EXPECT_EQ(w, nullptr) << "a pixmap expected, made " << XtName(w);
+            continue;
+        }
+        ASSERT_NE(w, nullptr) << "a pixmap made where " << expected[i].name << " belongs";
+        EXPECT_STREQ(XtName(w), expected[i].name);
+        EXPECT_EQ(XtClass(w), expected[i].widgetClass);
+        EXPECT_EQ(XtParent(w), expected[i].parent);
+        EXPECT_TRUE(XtIsManaged(w));
+    }
+    EXPECT_EQ(valueLabel, m.Child("panel.panel2.0"));
+
+    unsigned char focusPolicy = 0;
+    XtVaGetValues(m.toplevel, XmNkeyboardFocusPolicy, &focusPolicy, nullptr);
+    EXPECT_EQ(focusPolicy, XmPOINTER);
+
+    Boolean separatorOn = True;
+    Dimension sashWidth = 0, sashHeight = 0;
+    XtVaGetValues(panel2, XmNseparatorOn, &separatorOn, XmNsashWidth, &sashWidth, XmNsashHeight, &sashHeight,
+                  nullptr);
+    EXPECT_FALSE(separatorOn);
+    EXPECT_EQ(sashWidth, 1);
+    EXPECT_EQ(sashHeight, 1);
+
+    short columns = 0;
+    unsigned char packing = 0;
+    XtVaGetValues(rowcol, XmNnumColumns, &columns, XmNpacking, &packing, nullptr);
+    EXPECT_EQ(columns, 4);
+    EXPECT_EQ(packing, XmPACK_COLUMN);
+
+    EXPECT_EQ(LabelText(m.Child("*mouseLeftText")), "Move bead");
+    EXPECT_EQ(LabelText(m.Child("*mouseRightText")), "    Clear");
+    ASSERT_EQ(pixmapCalls.size(), 2U);
+    const struct {
+        const char *name;
+        Pixmap picture;
+    } pictures[] = {{"*mouseLeft", pixmapCalls[0].made}, {"*mouseRight", pixmapCalls[1].made}};
+    for (const auto &picture : pictures) {
+        SCOPED_TRACE(picture.name);
+        unsigned char type = 0;
+        Pixmap shownPixmap = 0;
+        XtVaGetValues(m.Child(picture.name), XmNlabelType, &type, XmNlabelPixmap, &shownPixmap, nullptr);
+        EXPECT_EQ(type, XmPIXMAP);
+        EXPECT_EQ(shownPixmap, picture.picture);
+    }
+}
+
+/* ---- The mouse pictures ---- */
+
+namespace {
+
+/* The pictures as drawn: '#' a set bit, '.' a clear one. */
+const char *const kLeftMouse[kMouseSize] = {
+    "...##########...", "..############..", "..##..##.##.##..", "..##..##.##.##..",
+    "..##..##.##.##..", "..##..##.##.##..", "..##..##.##.##..", "..##..##.##.##..",
+    "..############..", "..############..", "..############..", "..############..",
+    "..############..", "..########...#..", "..############..", "...##########...",
+};
+const char *const kRightMouse[kMouseSize] = {
+    "...##########...", "..############..", "..##.##.##..##..", "..##.##.##..##..",
+    "..##.##.##..##..", "..##.##.##..##..", "..##.##.##..##..", "..##.##.##..##..",
+    "..############..", "..############..", "..############..", "..############..",
+    "..############..", "..########...#..", "..############..", "...##########...",
+};
+
+bool BitOf(const MouseBitmap &bits, int row, int column)
+{
+    return (bits[static_cast<unsigned>(row * 2 + column / 8)] >> (column % 8)) & 1U;
+}
+
+} // namespace
+
+TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
+{
+    Motif &m = App();
+    Widget rowcol = m.Child("*Rowcol");
+    Display *display = XtDisplay(rowcol);
+    Screen *screen = XtScreen(rowcol);
+    Pixel foreground = 0, background = 0;
+    XtVaGetValues(rowcol, XmNforeground, &foreground, XmNbackground, &background, nullptr);
+    ASSERT_NE(foreground, background);
+    ASSERT_EQ(pixmapCalls.size(), 2U);
+
+    const struct {
+        const char *name;
+        const MouseBitmap &bits;
+        const char *const *drawing;
+        const PixmapCall &call;
+    } cases[] = {{"left", mouseLeftBitmap, kLeftMouse, pixmapCalls[0]},
+                 {"right", mouseRightBitmap, kRightMouse, pixmapCalls[1]}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.call.drawable, RootWindowOfScreen(screen));
+        EXPECT_EQ(c.call.width, 16U);
+        EXPECT_EQ(c.call.height, 16U);
+        EXPECT_EQ(c.call.depth, static_cast<unsigned>(DefaultDepthOfScreen(screen)));
+        EXPECT_EQ(c.call.foreground, foreground);
+        EXPECT_EQ(c.call.background, background);
+        EXPECT_TRUE(std::equal(c.bits.begin(), c.bits.end(), c.call.data.begin(), c.call.data.end()));
+
+        XImage *image = XGetImage(display, c.call.made, 0, 0, 16, 16, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        for (int row = 0; row < kMouseSize; row++)
+            for (int column = 0; column < kMouseSize; column++) {
+                const bool set = c.drawing[row][column] == '#';
+                EXPECT_EQ(BitOf(c.bits, row, column), set) << "bit at row " << row << ", column " << column;
+                EXPECT_EQ(XGetPixel(image, column, row), set ? foreground : background)
+                    << "pixel at row " << row << ", column " << column;
+            }
+        XDestroyImage(image);
+    }
+}
+
+/* ---- The value label ---- */
+
+TEST(MotifLabel, ShowsZeroAtTheFirstExposure)
+{
+    WaitForFirstReport();
+    EXPECT_EQ(App().shown.front(), (Shown{"0", "0"}));
+    EXPECT_EQ(LabelText(valueLabel), App().shown.back().value);
+}
+
+TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
+{
+    StartFromZero();
+    /* Lower beads worth one each: 1 on the thousands, 2 on the hundreds, ... */
+    const struct {
+        int rail, beads;
+    } moves[] = {{3, 1}, {2, 2}, {1, 3}, {0, 4}};
+    const int spaces = App().part().spaces;
+    for (const auto &move : moves)
+        PressBead(DECK_BOTTOM, move.rail, spaces + move.beads);
+    EXPECT_EQ(App().shown,
+              (std::vector<Shown>{{"1000", "1000"}, {"1200", "1200"}, {"1230", "1230"}, {"1234", "1234"}}));
+    Settle();
+    EXPECT_EQ(LabelText(valueLabel), "1234");
+
+    /* The clear moves the rails back one at a time, units first. */
+    App().shown.clear();
+    Action("clear", ButtonPress);
+    EXPECT_EQ(App().shown, (std::vector<Shown>{{"1230", "1230"}, {"1200", "1200"}, {"1000", "1000"}, {"0", "0"}}));
+    Settle();
+    EXPECT_EQ(LabelText(valueLabel), "0");
+}
+
+TEST(MotifLabel, PrintsIntoAnyLabelWidget)
+{
+    Motif &m = App();
+    Widget shell = XtAppCreateShell("other", "Abacus", topLevelShellWidgetClass, XtDisplay(m.toplevel), nullptr, 0);
+    const struct {
+        const char *what;
+        Widget label;
+    } labels[] = {
+        {"label", XmCreateLabel(shell, const_cast<char *>("label"), nullptr, 0)},
+        {"push button, a kind of label", XmCreatePushButton(shell, const_cast<char *>("button"), nullptr, 0)},
+    };
+    for (const auto &l : labels) {
+        SCOPED_TRACE(l.what);
+        for (const char *text : {"42", "0", "98765432109876543210"}) {
+            motif_printf(l.label, text);
+            EXPECT_EQ(LabelText(l.label), text);
+        }
+    }
+    XtDestroyWidget(shell);
+}
+
+TEST(MotifLabelDeathTest, NonLabelIsAFatalError)
+{
+    Motif &m = App();
+    Widget gadget = XmCreateLabelGadget(m.Child("*Rowcol"), const_cast<char *>("gadget"), nullptr, 0);
+    const struct {
+        const char *what;
+        Widget w;
+    } cases[] = {
+        {"paned window", m.Child("panel")},
+        {"row-column", m.Child("*Rowcol")},
+        {"abacus", m.abacus},
+        {"label gadget", gadget},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EXIT(motif_printf(c.w, "1"), testing::ExitedWithCode(1), "motif_printf\\(\\) requires a Label Widget");
+    }
+    XtDestroyWidget(gadget);
+}
+
+/* ---- Memory ---- */
+
+namespace {
+
+/* Heap in use under AddressSanitizer, whose quarantine makes the resident
+ * size grow with any churn; the resident size otherwise. */
+long MemoryInUse()
+{
+#ifdef TALLYROD_ASAN
+    return static_cast<long>(__sanitizer_get_current_allocated_bytes());
+#else
+    long pages = 0, resident = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (statm != nullptr) {
+        if (fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        fclose(statm);
+    }
+    return resident * sysconf(_SC_PAGESIZE);
+#endif
+}
+
+/* Moves a bead worth a million up and back, times over: reports "1000000" and "0". */
+void ReportMany(int times)
+{
+    const int spaces = App().part().spaces;
+    for (int i = 0; i < times; i++) {
+        PressBead(DECK_BOTTOM, 6, spaces + 1);
+        PressBead(DECK_BOTTOM, 6, 1);
+        if (i % 100 == 0)
+            Settle();
+    }
+    Settle();
+}
+
+} // namespace
+
+TEST(MotifLabel, ManyReportsLeaveMemoryUnchanged)
+{
+    StartFromZero();
+    App().record = false;
+    /* The first reports let Motif, the toolkit and malloc make their caches and pools. */
+    ReportMany(5000);
+    EXPECT_EQ(LabelText(valueLabel), "0");
+    const long before = MemoryInUse();
+    ReportMany(10000);
+    const long after = MemoryInUse();
+    App().record = true;
+    EXPECT_EQ(LabelText(valueLabel), "0");
+    ASSERT_GT(before, 0);
+    /* 20000 reports: a leak of 8 bytes a report would already pass this bound. */
+    EXPECT_LE(after - before, 128 * 1024) << "before " << before << ", after " << after;
+}
