@@ -1,0 +1,202 @@
+/* Layout, and the exact requests of the painting routines. */
+#include <gtest/gtest.h>
+
+#include "AbacusInt.h"
+#include "Recorder.h"
+#include "XTestEnv.h"
+
+namespace {
+
+struct LayoutCase {
+    const char *name;
+    int width, height;
+    std::vector<std::string> resources;
+    int pitchX, pitchY, beadX, beadY, frameWidth, topHeight, bottomHeight, originX, originY;
+};
+
+const LayoutCase kLayoutCases[] = {
+    {"defaults", 400, 200, {}, 32, 17, 24, 15, 394, 72, 123, 4, 3},
+    {"narrow", 99, 200, {}, 8, 17, 0, 15, 106, 72, 123, -2, 3},
+    {"tiny", 100, 20, {}, 8, 2, 0, 0, 106, 12, 18, -2, -4},
+    {"oneRail", 400, 200, {"*abacus.bars: 1"}, 392, 17, 384, 15, 402, 72, 123, 0, 3},
+    {"oddSpace", 401, 201, {}, 32, 17, 24, 15, 394, 72, 123, 4, 4},
+};
+
+class Layout : public testing::TestWithParam<LayoutCase> {};
+
+TEST_P(Layout, FollowsTheWindowSize)
+{
+    const LayoutCase &c = GetParam();
+    AbacusHost host(c.resources, c.width, c.height, false);
+    const AbacusPart &a = host.part();
+    EXPECT_EQ(a.gap.x, 8);
+    EXPECT_EQ(a.gap.y, 2);
+    EXPECT_EQ(a.pitch.x, c.pitchX);
+    EXPECT_EQ(a.pitch.y, c.pitchY);
+    EXPECT_EQ(a.beadSize.x, c.beadX);
+    EXPECT_EQ(a.beadSize.y, c.beadY);
+    EXPECT_EQ(a.frameWidth, c.frameWidth);
+    EXPECT_EQ(a.decks[DECK_TOP].height, c.topHeight);
+    EXPECT_EQ(a.decks[DECK_BOTTOM].height, c.bottomHeight);
+    EXPECT_EQ(a.origin.x, c.originX);
+    EXPECT_EQ(a.origin.y, c.originY);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Layout, testing::ValuesIn(kLayoutCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST(Layout, ResizeLaysOutAnew)
+{
+    AbacusHost host;
+    host.WaitForFirstReport();
+    XtResizeWidget(host.shell(), 99, 200, 0);
+    host.Flush();
+    EXPECT_EQ(host.part().pitch.x, 8);
+    EXPECT_EQ(host.part().origin.x, -2);
+}
+
+/* A realized abacus at rest whose requests a test records. */
+class Painting : public testing::Test {
+protected:
+    void Make(int width, int height, const std::vector<std::string> &resources = {})
+    {
+        host = std::make_unique<AbacusHost>(resources, width, height);
+        host->WaitForFirstReport();
+        host->reports.clear();
+    }
+    std::vector<std::string> Record(GC fill, GC outline, int deck, int rail, int slot)
+    {
+        recorder::Start();
+        PaintBead(host->abacus(), fill, outline, deck, rail, slot);
+        return recorder::Stop(host->part());
+    }
+    std::unique_ptr<AbacusHost> host;
+};
+
+TEST_F(Painting, HorizontalBead)
+{
+    Make(400, 200);
+    const AbacusPart &a = host->part();
+    EXPECT_EQ(Record(a.beadGC, a.borderGC, DECK_TOP, 0, 1), (std::vector<std::string>{
+                                                                "XDrawArc border 365 5 14 14 0 23040",
+                                                                "XDrawArc border 373 5 14 14 0 23040",
+                                                                "XDrawRectangle border 372 5 9 15",
+                                                                "XFillArc bead 365 5 14 14 0 23040",
+                                                                "XFillArc bead 373 5 14 14 0 23040",
+                                                                "XFillRectangle bead 372 5 9 15",
+                                                            }));
+}
+
+TEST_F(Painting, HighlightSwapsTheColours)
+{
+    Make(400, 200);
+    const AbacusPart &a = host->part();
+    const auto lines = Record(a.borderGC, a.beadGC, DECK_TOP, 0, 1);
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0], "XDrawArc bead 365 5 14 14 0 23040");
+    EXPECT_EQ(lines[5], "XFillRectangle border 372 5 9 15");
+}
+
+TEST_F(Painting, EraseRestoresTheRail)
+{
+    Make(400, 200);
+    const AbacusPart &a = host->part();
+    EXPECT_EQ(Record(a.eraseGC, a.eraseGC, DECK_BOTTOM, 0, 7),
+              (std::vector<std::string>{"XFillRectangle erase 364 179 25 16", "XFillRectangle frame 376 179 1 17"}));
+    /* Only the pair of erase GCs erases: a fill in the background colour still draws a bead. */
+    EXPECT_EQ(Record(a.eraseGC, a.borderGC, DECK_BOTTOM, 0, 7).size(), 6u);
+}
+
+TEST_F(Painting, VerticalBead)
+{
+    Make(248, 200); /* pitch (20, 17): a bead 12 wide and 15 tall */
+    const AbacusPart &a = host->part();
+    EXPECT_EQ(Record(a.beadGC, a.borderGC, DECK_TOP, 11, 3), (std::vector<std::string>{
+                                                                 "XDrawArc border 8 40 11 11 0 23040",
+                                                                 "XDrawArc border 8 42 11 11 0 23040",
+                                                                 "XDrawRectangle border 8 45 12 3",
+                                                                 "XFillArc bead 8 40 11 11 0 23040",
+                                                                 "XFillArc bead 8 42 11 11 0 23040",
+                                                                 "XFillRectangle bead 8 45 12 3",
+                                                             }));
+}
+
+TEST_F(Painting, CircularBeadFillsFirst)
+{
+    Make(284, 200); /* pitch (23, 17): a bead 15 by 15 */
+    const AbacusPart &a = host->part();
+    EXPECT_EQ(Record(a.beadGC, a.borderGC, DECK_TOP, 11, 3),
+              (std::vector<std::string>{"XFillArc bead 8 39 14 14 0 23040", "XDrawArc border 8 39 14 14 0 23040"}));
+}
+
+TEST_F(Painting, BeadsTooSmallForCirclesKeepTheirRectangles)
+{
+    Make(99, 200); /* beads 0 wide: vertical, circles of diameter -1 skipped */
+    const AbacusPart &a = host->part();
+    const auto lines = Record(a.beadGC, a.borderGC, DECK_TOP, 11, 3);
+    EXPECT_EQ(lines, (std::vector<std::string>{"XDrawRectangle border 6 39 0 15", "XFillRectangle bead 6 39 0 15"}));
+}
+
+TEST_F(Painting, FrameOfTheDefaultLayout)
+{
+    Make(400, 200);
+    recorder::Start();
+    PaintFrame(host->abacus(), host->part().frameGC);
+    const auto lines = recorder::Stop(host->part());
+    std::vector<std::string> expected = {"XFillRectangle frame 4 3 391 1", "XFillRectangle frame 4 72 391 1",
+                                         "XFillRectangle frame 4 3 1 69", "XFillRectangle frame 395 3 1 70"};
+    for (int c = 0; c < 12; c++)
+        expected.push_back("XFillRectangle frame " + std::to_string(24 + 32 * c) + " 4 1 68");
+    for (const char *edge : {"XFillRectangle frame 4 75 391 1", "XFillRectangle frame 4 195 391 1",
+                             "XFillRectangle frame 4 75 1 120", "XFillRectangle frame 395 75 1 121"})
+        expected.push_back(edge);
+    for (int c = 0; c < 12; c++)
+        expected.push_back("XFillRectangle frame " + std::to_string(24 + 32 * c) + " 76 1 119");
+    EXPECT_EQ(lines, expected);
+}
+
+TEST_F(Painting, ExposeDrawsFrameThenEveryBeadThenReports)
+{
+    Make(400, 200);
+    recorder::Start();
+    Redisplay(host->widget(), nullptr, nullptr);
+    const auto lines = recorder::Stop(host->part());
+    /* 2 x (4 edges + 12 rails), then 12 rails x 7 beads x 6 requests. */
+    ASSERT_EQ(lines.size(), 2u * 16 + 12 * 7 * 6);
+    EXPECT_EQ(lines[32], "XDrawArc border 365 111 14 14 0 23040") << "rail 0, lower deck, slot 3 comes first";
+    EXPECT_EQ(host->reports, std::vector<std::string>{"0"});
+}
+
+TEST_F(Painting, TinyWindowDrawsFrameAndRailsOnly)
+{
+    Make(100, 20);
+    recorder::Start();
+    Redisplay(host->widget(), nullptr, nullptr);
+    const auto lines = recorder::Stop(host->part());
+    /* Beads 0 by 0 are circles too small to draw. */
+    ASSERT_EQ(lines.size(), 2u * 16);
+    for (const std::string &line : lines)
+        EXPECT_EQ(line.rfind("XFillRectangle frame", 0), 0u) << line;
+}
+
+TEST_F(Painting, InvisibleWidgetDrawsAndReportsNothing)
+{
+    Make(400, 200);
+    host->abacus()->core.visible = False;
+    recorder::Start();
+    Redisplay(host->widget(), nullptr, nullptr);
+    EXPECT_TRUE(recorder::Stop(host->part()).empty());
+    EXPECT_TRUE(host->reports.empty());
+}
+
+TEST_F(Painting, EveryExposureReportsOnce)
+{
+    Make(400, 200);
+    for (int i = 0; i < 3; i++) {
+        XClearArea(host->display(), XtWindow(host->widget()), 0, 0, 10, 10, True);
+        host->Flush();
+    }
+    EXPECT_EQ(host->reports, (std::vector<std::string>{"0", "0", "0"}));
+}
+
+} // namespace

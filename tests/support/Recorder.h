@@ -1,0 +1,27 @@
+/*
+ * Test support: the drawing requests, flushes and pauses of the widget,
+ * caught with the linker's --wrap so that each still reaches the server.
+ */
+#ifndef TALLYROD_TEST_RECORDER_H
+#define TALLYROD_TEST_RECORDER_H
+
+#include <string>
+#include <vector>
+
+#include "AbacusP.h"
+
+namespace recorder {
+
+/* Starts recording afresh. */
+void Start();
+/* Stops recording and returns what was recorded, one line per call, with
+ * the widget's GCs named frame, bead, border and erase:
+ *   "XFillRectangle erase 364 179 25 16", "XDrawArc border 365 5 14 14 0 23040",
+ *   "XFlush", "pause 100000" (a sleep, in microseconds). */
+std::vector<std::string> Stop(const AbacusPart &a);
+/* While on, the widget's pauses are recorded but not slept. */
+void SkipPauses(bool skip);
+
+} // namespace recorder
+
+#endif

@@ -1,0 +1,213 @@
+/* The real tallyrod, moved by a user's pointer and keys. */
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "Program.h"
+
+namespace {
+
+const std::string kBinary = TALLYROD_BINARY;
+
+/* Centre of a bead cell in the default 400 x 200 layout: origin (4, 3),
+ * pitch (32, 17), cells 25 x 16, the lower deck 72 rows below the upper. */
+std::pair<int, int> Bead(bool upper, int rail, int slot)
+{
+    const int x = 4 + 8 + (11 - rail) * 32 + 12;
+    const int y = (upper ? 3 : 3 + 72) + 2 + (slot - 1) * 17 + 7;
+    return {x, y};
+}
+
+class User : public testing::Test {
+protected:
+    void Start(std::vector<std::string> args = {})
+    {
+        args.insert(args.begin(), {"-delay", "0"});
+        StartWith(args);
+    }
+    void StartWith(const std::vector<std::string> &args)
+    {
+        program = std::make_unique<Program>(kBinary, "tallyrod", args);
+        ASSERT_NE(program->FindWindow(), 0u);
+        ASSERT_TRUE(program->WaitForTitle("tallyrod =0"));
+        display = program->display();
+        abacus = FirstChild(display, program->Shell());
+    }
+    void ClickBead(bool upper, int rail, int slot)
+    {
+        const auto [x, y] = Bead(upper, rail, slot);
+        user::Click(display, abacus, x, y);
+    }
+    /* The titles shown until the title reads "tallyrod =value". */
+    std::vector<std::string> Until(const std::string &value)
+    {
+        return program->TitlesUntil("tallyrod =" + value);
+    }
+    std::unique_ptr<Program> program;
+    Display *display = nullptr;
+    Window abacus = 0;
+};
+
+TEST_F(User, LowerDeckMovesOneBeadOrFive)
+{
+    Start();
+    ClickBead(false, 0, 3);
+    EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
+    ClickBead(false, 1, 7);
+    EXPECT_EQ(Until("51"), std::vector<std::string>{"tallyrod =51"});
+}
+
+TEST_F(User, UpperDeckMoveCarries)
+{
+    Start();
+    ClickBead(true, 0, 4);
+    EXPECT_EQ(Until("10"), std::vector<std::string>{"tallyrod =10"});
+}
+
+TEST_F(User, PressInAGapNeitherHighlightsNorMoves)
+{
+    Start({"-bg", "white"});
+    const auto [x, y] = Bead(false, 0, 1);
+    user::MoveTo(display, abacus, x, y);
+    user::Press(display, 1);
+    EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white"));
+    user::Release(display, 1);
+    ClickBead(false, 0, 3);
+    EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"}) << "the gap press reported nothing";
+}
+
+TEST_F(User, PressedBeadShowsHighlightedUntilRelease)
+{
+    Start({"-bead", "blue", "-bd", "green"});
+    const auto [x, y] = Bead(false, 0, 3);
+    user::MoveTo(display, abacus, x, y);
+    user::Press(display, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(PixelOf(display, abacus, x, y), NamedPixel(display, "green"));
+    user::Release(display, 1);
+    EXPECT_EQ(Until("1").back(), "tallyrod =1");
+}
+
+struct OutsideCase {
+    const char *name;
+    std::vector<std::string> args;
+    int x, y;
+    const char *value;
+};
+
+class Outside : public User, public testing::WithParamInterface<OutsideCase> {};
+
+TEST_P(Outside, PressesBeyondTheFrameReachTheNearestSlot)
+{
+    const OutsideCase &c = GetParam();
+    Start(c.args);
+    user::Click(display, abacus, c.x, c.y);
+    EXPECT_EQ(Until(c.value), std::vector<std::string>{std::string("tallyrod =") + c.value});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Positions, Outside,
+    testing::Values(OutsideCase{"left", {}, 1, 186, "500000000000"}, OutsideCase{"right", {}, 398, 186, "5"},
+                    OutsideCase{"below", {}, 376, 199, "5"},
+                    OutsideCase{"aboveWithBeadsOnTop", {"-torient"}, 376, 0, "10"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(User, AboveTheFrameAtRestIsTheGap)
+{
+    Start();
+    user::Click(display, abacus, 376, 0);
+    ClickBead(false, 0, 3);
+    EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
+}
+
+TEST_F(User, ReleaseFarAwayMovesThePressedBeadAndTheGrabHoldsThePointer)
+{
+    Start();
+    const auto [x, y] = Bead(false, 2, 4);
+    user::MoveTo(display, abacus, x, y);
+    user::Press(display, 1);
+    XTestFakeMotionEvent(display, -1, 1200, 1000, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto [px, py] = user::Pointer(display, abacus);
+    EXPECT_TRUE(px >= 0 && px < 400 && py >= 0 && py < 200) << px << "," << py;
+    user::Release(display, 1);
+    EXPECT_EQ(Until("200"), std::vector<std::string>{"tallyrod =200"});
+}
+
+TEST_F(User, ClearGoesRailByRailThroughTheIntermediateValues)
+{
+    StartWith({"-delay", "150"});
+    ClickBead(false, 0, 3);
+    ClickBead(true, 0, 4);
+    ClickBead(false, 2, 4);
+    ClickBead(true, 2, 3);
+    ASSERT_EQ(Until("711").back(), "tallyrod =711");
+    user::Key(display, "c");
+    EXPECT_EQ(Until("0"), (std::vector<std::string>{"tallyrod =710", "tallyrod =700", "tallyrod =500",
+                                                     "tallyrod =0"}));
+}
+
+TEST_F(User, Button3Clears)
+{
+    Start();
+    ClickBead(false, 3, 7);
+    ASSERT_EQ(Until("5000").back(), "tallyrod =5000");
+    user::Click(display, abacus, 200, 100, 3);
+    EXPECT_EQ(Until("0"), std::vector<std::string>{"tallyrod =0"});
+}
+
+TEST_F(User, ClearAtRestReportsNothing)
+{
+    Start();
+    user::Key(display, "c");
+    ClickBead(false, 0, 3);
+    EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
+}
+
+TEST_F(User, ClearWhileTheButtonIsHeldLeavesNoBeadInTheGap)
+{
+    Start({"-bg", "white"});
+    ClickBead(false, 0, 3); /* a bead in slot 1 */
+    ASSERT_EQ(Until("1").back(), "tallyrod =1");
+    const auto [x, y] = Bead(false, 0, 1);
+    user::MoveTo(display, abacus, x, y);
+    user::Press(display, 1);
+    user::Key(display, "c");
+    ASSERT_EQ(Until("0").back(), "tallyrod =0");
+    user::Release(display, 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white")) << "slot 1 is the gap again";
+    EXPECT_EQ(program->Title(), "tallyrod =0");
+}
+
+TEST_F(User, InputDuringAMoveWaitsItsTurn)
+{
+    StartWith({"-delay", "300"});
+    ClickBead(false, 0, 3);
+    ClickBead(false, 1, 3);
+    ClickBead(false, 2, 3);
+    EXPECT_EQ(Until("111"), (std::vector<std::string>{"tallyrod =1", "tallyrod =11", "tallyrod =111"}));
+}
+
+struct QuitCase {
+    const char *name;
+    const char *key;
+    bool control;
+};
+
+class Quit : public User, public testing::WithParamInterface<QuitCase> {};
+
+TEST_P(Quit, EndsWithStatus0)
+{
+    Start();
+    user::MoveTo(display, abacus, 200, 100);
+    user::Key(display, GetParam().key, GetParam().control);
+    EXPECT_EQ(program->Wait(), 0) << program->Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Quit, testing::Values(QuitCase{"q", "q", false}, QuitCase{"ctrlC", "C", true}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+} // namespace
