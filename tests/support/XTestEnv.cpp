@@ -74,6 +74,7 @@ AbacusHost::AbacusHost(const std::vector<std::string> &resourceLines, int width,
 
 AbacusHost::~AbacusHost()
 {
+    XtDestroyWidget(shell_);
     XtDestroyApplicationContext(app_);
 }
 
