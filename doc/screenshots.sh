@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Makes the README's screenshots in doc/: tallyrod.png (the default look),
+# tallyrod-color.png (the customization "-color") and, where Motif is
+# built, tallyrodm.png.  Each program runs on a private Xvfb under twm, so
+# the title bar shows, and the beads are set to 2026 with the mouse first.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+
+build="$top/build"
+cmake -S "$top" -B "$build" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tallyrodm >/dev/null 2>&1 || true
+
+. "$top/scripts/xvfb.sh"
+twm_pid=""
+home=$(mktemp -d)
+cleanup() {
+  [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
+  stop_xvfb
+  rm -rf "$home"
+}
+trap cleanup EXIT
+start_xvfb
+printf 'NoGrabServer\nRandomPlacement\n' >"$home/.twmrc"
+HOME="$home" twm -f "$home/.twmrc" >/dev/null 2>&1 &
+twm_pid=$!
+sleep 0.5
+
+# Only the source tree's app-defaults reach the programs.
+export HOME="$home"
+export XFILESEARCHPATH="$top/appdefaults/%N%C:$top/appdefaults/%N"
+unset XUSERFILESEARCHPATH XAPPLRESDIR XENVIRONMENT
+
+# The centre of a bead, in the abacus window, for the default 400 x 200
+# layout: rails 32 pixels apart, slots 17 apart, the lower deck 72 down.
+bead_x() { echo $((12 + 32 * (11 - $1) + 12)); }
+bead_y() {
+  case $1 in
+  upper) echo $((3 + 2 + 17 * ($2 - 1) + 7)) ;;
+  lower) echo $((75 + 2 + 17 * ($2 - 1) + 7)) ;;
+  esac
+}
+
+# shot PROGRAM FILE [OPTIONS...]
+shot() {
+  local program=$1 file=$2 binary shell abacus pid
+  shift 2
+  binary="$build/$program/$program"
+  if [ ! -x "$binary" ]; then
+    echo "No $program in this build: doc/$file not made" >&2
+    return 0
+  fi
+  # Started by its bare name, so the title reads "tallyrod =2026".
+  (exec -a "$program" "$binary" -name shot -title "$program" -geometry +40+40 -delay 0 "$@") &
+  pid=$!
+  shell=""
+  for _ in $(seq 100); do
+    shell=$(xdotool search --onlyvisible --classname '^shot$' 2>/dev/null | head -1) || true
+    [ -n "$shell" ] && break
+    sleep 0.1
+  done
+  [ -n "$shell" ] || { echo "$program showed no window" >&2; kill "$pid"; return 1; }
+  sleep 0.5
+  abacus=$("$build/tests/install/EditresTree" "$shell" | awk '$1 == "abacus" { print $3; exit }')
+  # 2026: rail 3 two beads below, rail 1 two below, rail 0 one above and one below.
+  for move in "3 lower 4" "1 lower 4" "0 upper 3" "0 lower 3"; do
+    set -- $move
+    xdotool mousemove --window "$abacus" "$(bead_x "$1")" "$(bead_y "$2" "$3")" click 1
+    sleep 0.2
+  done
+  xdotool mousemove 1000 900
+  sleep 0.5
+  import -window "$shell" -frame "$top/doc/$file"
+  kill "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+  echo "doc/$file"
+}
+
+shot tallyrod tallyrod.png
+shot tallyrod tallyrod-color.png -xrm '*customization: -color'
+shot tallyrodm tallyrodm.png
