@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the fuzzers (tests/fuzz, with clang++, in build-fuzz/) and runs each
+# in turn, starting from its seeds and from what earlier runs found.
+#   scripts/fuzz.sh            each fuzzer for 60 seconds
+#   scripts/fuzz.sh SECONDS    each fuzzer for SECONDS seconds
+#   scripts/fuzz.sh --quick    each for 5 seconds, as the test command does
+# A fuzzer that finds a fault stops, leaves the input in build-fuzz/crashes/
+# and makes the script fail; rerun it with build-fuzz/NAME_fuzz FILE.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+seconds=60
+case "${1:-}" in
+  --quick) seconds=5 ;;
+  "") ;;
+  *[!0-9]* | 0) echo "usage: $0 [--quick | SECONDS]" >&2; exit 2 ;;
+  *) seconds=$1 ;;
+esac
+
+"$top/scripts/deps.sh"
+dir="$top/build-fuzz"
+CXX=clang++ cmake -S "$top/tests/fuzz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$dir" -j"$(nproc)"
+
+export ASAN_OPTIONS="detect_leaks=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+mkdir -p "$dir/crashes"
+for name in counter layout validate moves; do
+  corpus="$dir/corpus/$name"
+  mkdir -p "$corpus"
+  seeds=()
+  [ -d "$top/tests/fuzz/seeds/$name" ] && seeds=("$top/tests/fuzz/seeds/$name")
+  echo "== fuzzing $name for ${seconds}s"
+  if ! "$dir/${name}_fuzz" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
+      -artifact_prefix="$dir/crashes/$name-" -print_final_stats=1 >"$dir/$name.log" 2>&1; then
+    tail -n 40 "$dir/$name.log" >&2
+    echo "fuzzer $name failed; its input is in $dir/crashes/" >&2
+    status=1
+  else
+    grep -E '^stat::number_of_executed_units' "$dir/$name.log" || true
+  fi
+done
+exit $status
