@@ -12,6 +12,8 @@ case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target "$program" >/dev/null
 binary="$top/build/$program/$program"
+# The resource files of the source tree, so that "-xrm '*customization: -color'" works from it.
+export XFILESEARCHPATH="${XFILESEARCHPATH:-$top/appdefaults/%N%C:$top/appdefaults/%N}"
 
 if [ -n "${DISPLAY:-}" ]; then
   exec "$binary" "$@"
@@ -22,12 +24,16 @@ trap stop_xvfb EXIT
 start_xvfb
 "$binary" "$@" &
 pid=$!
+# The toolkit sets no _NET_WM_PID; on this private server the program's only
+# visible top-level window of class Abacus is its shell.
 window=""
 for _ in $(seq 100); do
-  window=$(xdotool search --sync --onlyvisible --pid "$pid" 2>/dev/null | head -1) && [ -n "$window" ] && break
+  window=$(xdotool search --onlyvisible --class Abacus 2>/dev/null | head -1 || true)
+  [ -n "$window" ] && break
   kill -0 "$pid" 2>/dev/null || { wait "$pid"; exit $?; }
   sleep 0.1
 done
+[ -n "$window" ] || { echo "$program showed no window" >&2; kill "$pid"; exit 1; }
 sleep 0.5
 mkdir -p "$top/out"
 shot="$top/out/$program.png"
