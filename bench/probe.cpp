@@ -41,6 +41,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/record.h>
@@ -60,11 +61,13 @@ double Now()
 /* One request, reply or event of a measured program, as the server handled it. */
 struct Record {
     double t;         /* arrival at the probe, ms */
+    Time serverTime;  /* when the server handled it, ms */
     bool fromClient;  /* a request; otherwise a reply, event or error */
     bool reply;
     int code;         /* request opcode, or event type */
     std::uint32_t bytes;
     std::uint32_t prims; /* rectangles or arcs in a drawing request */
+    bool title;          /* a change of WM_NAME: the end of a report */
 };
 
 struct Program {
@@ -76,7 +79,8 @@ struct Program {
     Window top = 0;
     Window target = 0;
     double t0 = 0, tMap = -1;
-    int titles = 0; /* title changes that carry a value */
+    int titles = 0; /* title changes that carry a value, as the probe sees them */
+    int titleRecords = 0; /* changes of WM_NAME among the recorded requests */
     std::vector<Record> recs;
 };
 
@@ -123,9 +127,12 @@ Program *ByIdBase(XID idBase)
     return nullptr;
 }
 
+long recordsSeen = 0;
+
 void OnRecord(XPointer, XRecordInterceptData *d)
 {
     const double t = Now();
+    recordsSeen++;
     if (d->category == XRecordClientStarted) {
         /* Programs are started one at a time, so a new client is the newest program. */
         for (Program &p : programs)
@@ -139,11 +146,18 @@ void OnRecord(XPointer, XRecordInterceptData *d)
         if (p != nullptr && d->data_len > 0) {
             Record r{};
             r.t = t;
+            r.serverTime = d->server_time;
             r.bytes = d->data_len * 4;
             r.fromClient = d->category == XRecordFromClient;
             if (r.fromClient) {
                 r.code = d->data[0];
                 r.prims = Primitives(d->data, r.bytes);
+                /* ChangeProperty: window in bytes 4-7, property in 8-11. */
+                std::uint32_t property;
+                memcpy(&property, d->data + 8, sizeof property);
+                r.title = r.code == X_ChangeProperty && r.bytes >= 12 && property == XA_WM_NAME;
+                if (r.title)
+                    p->titleRecords++;
             } else {
                 r.reply = d->data[0] == 1;
                 r.code = d->data[0] & 0x7f;
@@ -197,7 +211,11 @@ bool Pump(double limitMs, const std::function<bool()> &done)
 {
     const double end = Now() + limitMs;
     for (;;) {
-        XRecordProcessReplies(recordData);
+        /* Each call hands on one batch of what Xlib has read: call until none is left. */
+        for (long before = -1; before != recordsSeen;) {
+            before = recordsSeen;
+            XRecordProcessReplies(recordData);
+        }
         while (XPending(display) > 0) {
             XEvent e;
             XNextEvent(display, &e);
@@ -209,7 +227,14 @@ bool Pump(double limitMs, const std::function<bool()> &done)
         if (left <= 0)
             return false;
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {ConnectionNumber(recordData), POLLIN, 0}};
-        poll(fds, 2, static_cast<int>(std::min(left, 5.0)) + 1);
+        if (poll(fds, 2, static_cast<int>(std::min(left, 1.0)) + 1) == 0) {
+            /*
+             * The server hands recorded data on only when it next flushes
+             * output to some client; a round trip of the probe's own makes
+             * it do so, so that no record waits long.
+             */
+            XSync(display, False);
+        }
     }
 }
 
@@ -350,16 +375,28 @@ void Out(const Program &p, const char *metric, double value)
     printf("%s %s %.4f\n", p.label.c_str(), metric, value);
 }
 
-/* Requests, bytes, drawing primitives and replies of a program within [from, to]. */
+/* Requests, bytes, drawing primitives and replies of a program. */
 struct Traffic {
     double requests = 0, bytes = 0, prims = 0, replies = 0;
 };
 
-Traffic Count(const Program &p, double from, double to)
+/*
+ * What a program sent and received, counted by the reports that end each
+ * repaint or move: what follows report number `from` up to and including
+ * report number `to`.
+ * Waits until report `to` has been recorded.
+ */
+Traffic CountReports(const Program &p, int from, int to)
 {
+    Pump(2000, [&] { return p.titleRecords >= to; });
     Traffic t;
+    int seen = 0;
     for (const Record &r : p.recs) {
-        if (r.t < from || r.t > to)
+        if (seen >= to)
+            break;
+        if (r.fromClient && r.title)
+            seen++;
+        if (seen < from || (seen == from && r.title))
             continue;
         if (r.fromClient) {
             t.requests++;
@@ -547,12 +584,13 @@ void Repaint(const Options &o)
 {
     for (Program &p : programs)
         StartShown(p, o);
-    std::vector<std::vector<double>> rates(programs.size());
-    for (int round = 0; round < o.rounds; round++) {
+    /* Round 0 warms up caches on both sides and is not reported. */
+    for (int round = 0; round <= o.rounds; round++) {
         for (std::size_t k = 0; k < programs.size(); k++) {
             /* Alternate the order from round to round. */
             Program &p = programs[round % 2 == 0 ? k : programs.size() - 1 - k];
             const double begin = Now();
+            const int firstReport = p.titleRecords;
             for (int i = 0; i < o.n; i++) {
                 const int want = p.titles + 1;
                 XClearArea(display, p.target, 0, 0, 0, 0, True);
@@ -561,7 +599,9 @@ void Repaint(const Options &o)
                     Fail("no title after an exposure");
             }
             const double end = Now();
-            const Traffic t = Count(p, begin, end);
+            const Traffic t = CountReports(p, firstReport, firstReport + o.n);
+            if (round == 0)
+                continue;
             Out(p, "repaints_per_s", o.n / ((end - begin) / 1000));
             Out(p, "requests_per_repaint", t.requests / o.n);
             Out(p, "bytes_per_repaint", t.bytes / o.n);
@@ -573,17 +613,22 @@ void Repaint(const Options &o)
         Stop(p);
 }
 
-/* Pauses between the bursts of requests that a move sends, in ms. */
+/*
+ * Pauses between the bursts of requests that a move sends, in ms, by the
+ * server's clock: exact to its step of 1 ms, whatever the probe's own delays.
+ */
 std::vector<double> Pauses(const Program &p, double from, double to, double gapMs)
 {
     std::vector<double> pauses;
-    double last = -1;
+    bool first = true;
+    Time last = 0;
     for (const Record &r : p.recs) {
         if (!r.fromClient || r.t < from || r.t > to)
             continue;
-        if (last >= 0 && r.t - last >= gapMs)
-            pauses.push_back(r.t - last);
-        last = r.t;
+        if (!first && static_cast<double>(r.serverTime - last) >= gapMs)
+            pauses.push_back(static_cast<double>(r.serverTime - last));
+        last = r.serverTime;
+        first = false;
     }
     return pauses;
 }
@@ -595,6 +640,7 @@ void Move(const Options &o)
     const Aim aim = AimAt(p, o.shape);
     const double prescribed = (o.shape.spaces - 1) * o.delay;
     for (int k = 0; k < o.n; k++) {
+        const int firstReport = p.titleRecords;
         const double pressed = Now();
         Click(aim, k, true);
         XSync(display, False);
@@ -607,7 +653,7 @@ void Move(const Options &o)
         if (!WaitTitles(p, want, 10000 + 2 * prescribed))
             Fail("no report after a move");
         const double reported = Now();
-        const Traffic t = Count(p, pressed, reported);
+        const Traffic t = CountReports(p, firstReport, firstReport + 1);
         Out(p, "move_ms", reported - released);
         Out(p, "beyond_pauses_ms", reported - released - prescribed);
         Out(p, "beyond_per_step_ms", (reported - released - prescribed) / o.shape.spaces);
@@ -616,10 +662,8 @@ void Move(const Options &o)
         Out(p, "prims_per_move", t.prims);
         Out(p, "replies_per_move", t.replies);
         if (o.delay >= 10)
-            for (double pause : Pauses(p, released, reported, o.delay / 2))
+            for (double pause : Pauses(p, released, Now(), o.delay / 2))
                 Out(p, "pause_error_ms", pause - o.delay);
-        /* Let the last step's pixels settle before the next press. */
-        Pump(5, [] { return false; });
     }
     Stop(p);
 }
@@ -710,7 +754,7 @@ int main(int argc, char **argv)
     range->errors.last = 255;
     range->client_started = True;
     XRecordClientSpec clients = XRecordFutureClients;
-    XRecordContext context = XRecordCreateContext(control, 0, &clients, 1, &range, 1);
+    XRecordContext context = XRecordCreateContext(control, XRecordFromServerTime, &clients, 1, &range, 1);
     if (context == 0)
         Fail("cannot create a RECORD context");
     XSync(control, False);
