@@ -31,6 +31,7 @@ protected:
         program = std::make_unique<Program>(kBinary, "tallyrod", args);
         ASSERT_NE(program->FindWindow(), 0u);
         ASSERT_TRUE(program->WaitForTitle("tallyrod =0"));
+        program->Settle();
         display = program->display();
         abacus = FirstChild(display, program->Shell());
     }

@@ -183,6 +183,21 @@ bool Program::WaitForTitle(const std::string &text, double seconds)
     return false;
 }
 
+void Program::Settle()
+{
+    for (int quiet = 0; quiet < 3;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        XSync(display_, False);
+        bool changed = false;
+        while (XPending(display_)) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            changed = changed || event.type == PropertyNotify;
+        }
+        quiet = changed ? 0 : quiet + 1;
+    }
+}
+
 std::vector<std::string> Program::TitlesUntil(const std::string &last, double seconds)
 {
     /* Every title change shows as a PropertyNotify on WM_NAME. */

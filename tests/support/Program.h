@@ -39,7 +39,10 @@ public:
     std::string Title();
     /* Waits until the title equals text; true on success. */
     bool WaitForTitle(const std::string &text, double seconds = 10);
-    /* Waits for the title to change from what it is now; the new title. */
+    /* Waits until the title has stood still for a moment, and forgets its changes so far
+     * (a window can be exposed more than once as it is first shown). */
+    void Settle();
+    /* The titles set from now on, until one equals last. */
     std::vector<std::string> TitlesUntil(const std::string &last, double seconds = 10);
 
     Display *display() const { return display_; }
