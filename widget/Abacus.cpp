@@ -221,6 +221,15 @@ void CheckRange(int &value, int low, int high, const char *format, int base, int
     value = replacement;
 }
 
+/* Checks a count that must be at least 1 and, for what the widget stores of it, at most high. */
+void CheckCount(int &value, int high, const char *tooSmall, const char *tooLarge, int replacement)
+{
+    if (value >= 1 && value <= high)
+        return;
+    XtWarning(value < 1 ? tooSmall : tooLarge);
+    value = replacement;
+}
+
 } // namespace
 
 void AbacusOutOfMemory()
@@ -237,24 +246,14 @@ void ValidateResources(AbacusWidget w)
         XtWarning("Base in this version must be 10");
         a.base = kBase;
     }
-    if (a.bars < 1) {
-        XtWarning("Number of Bars out of bounds, use 1..MAXINT");
-        a.bars = kDefaultBars;
-    } else if (a.bars > kMaxBars) {
-        XtWarning("Number of Bars too large for the counter, use 1..2147483644");
-        a.bars = kDefaultBars;
-    }
+    CheckCount(a.bars, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
+               "Number of Bars too large for the counter, use 1..2147483644", kDefaultBars);
     CheckRange(a.decks[DECK_TOP].beads, 1, a.base,
                "Number of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopBeads);
     CheckRange(a.decks[DECK_BOTTOM].beads, 1, a.base,
                "Number of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomBeads);
-    if (a.spaces < 1) {
-        XtWarning("Number of Spaces out of bounds, use 1..MAXINT");
-        a.spaces = kDefaultSpaces;
-    } else if (a.spaces > kMaxSpaces) {
-        XtWarning("Number of Spaces too large for the layout, use 1..1073741813");
-        a.spaces = kDefaultSpaces;
-    }
+    CheckCount(a.spaces, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
+               "Number of Spaces too large for the layout, use 1..1073741813", kDefaultSpaces);
     CheckRange(a.decks[DECK_TOP].factor, 1, a.base,
                "Factor of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopFactor);
     CheckRange(a.decks[DECK_BOTTOM].factor, 1, a.base,

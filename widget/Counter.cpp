@@ -39,26 +39,31 @@ void SubtractFromDigits(AbacusWidget w, int amount, int place)
     }
 }
 
+namespace {
+
+/* Index of the first digit that is not a leading zero; the units digit at the latest. */
+int FirstSignificant(const AbacusPart &a)
+{
+    const int units = a.digitCount - 2;
+    int i = 0;
+    while (i < units && a.digits[i] == '0')
+        i++;
+    return i;
+}
+
+} // namespace
+
 Boolean CounterIsZero(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;
-    const int units = a.digitCount - 2;
-    int i = 0;
-
-    while (i < units && a.digits[i] == '0')
-        i++;
-    return i == units && a.digits[units] == '0';
+    const int i = FirstSignificant(a);
+    return i == a.digitCount - 2 && a.digits[i] == '0';
 }
 
 void ReportValue(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;
-    const int units = a.digitCount - 2;
-    int start = 0;
-
-    while (start < units && a.digits[start] == '0')
-        start++;
-    const char *tail = a.digits + start;
+    const char *tail = a.digits + FirstSignificant(a);
     auto copy = static_cast<char *>(malloc(strlen(tail) + 1));
     if (copy == nullptr)
         AbacusOutOfMemory();
