@@ -391,7 +391,8 @@ TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
 TEST(MotifLabel, PrintsIntoAnyLabelWidget)
 {
     Motif &m = App();
-    Widget shell = XtAppCreateShell("other", "Abacus", topLevelShellWidgetClass, XtDisplay(m.toplevel), nullptr, 0);
+    Widget shell =
+        XtAppCreateShell("other", "Abacus", topLevelShellWidgetClass, XtDisplay(m.toplevel), nullptr, 0);
     const struct {
         const char *what;
         Widget label;
@@ -424,7 +425,8 @@ TEST(MotifLabelDeathTest, NonLabelIsAFatalError)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EXIT(motif_printf(c.w, "1"), testing::ExitedWithCode(1), "motif_printf\\(\\) requires a Label Widget");
+        EXPECT_EXIT(motif_printf(c.w, "1"), testing::ExitedWithCode(1),
+                    "motif_printf\\(\\) requires a Label Widget");
     }
     XtDestroyWidget(gadget);
 }
