@@ -77,7 +77,6 @@ void BM_AddCarryAllDigits(benchmark::State &state)
         benchmark::DoNotOptimize(c.text.data());
     }
     state.SetComplexityN(state.range(0));
-    state.counters["digits"] = 2.0 * (static_cast<double>(state.range(0)) + 1);
 }
 BENCHMARK(BM_AddCarryAllDigits)->Apply(ApplyBars);
 

@@ -687,6 +687,7 @@ void Memory(const Options &o)
 
     constexpr int kBatch = 50;
     int done = 0;
+    double requests = 0;
     for (int checkpoint : {o.moves / 10, o.moves}) {
         while (done < checkpoint) {
             const int batch = std::min(kBatch, checkpoint - done);
@@ -704,6 +705,8 @@ void Memory(const Options &o)
                 const double sent = Now();
                 Pump(20000, [&] { return Now() - std::max(LastRequestSince(p, sent), sent) >= 30; });
             }
+            for (const Record &r : p.recs)
+                requests += r.fromClient ? 1 : 0;
             p.recs.clear();
         }
         ReadMemory(p.pid, hwm, rss);
@@ -713,6 +716,8 @@ void Memory(const Options &o)
         snprintf(metric, sizeof metric, "rss_%d_kb", checkpoint);
         Out(p, metric, static_cast<double>(rss));
     }
+    /* Shows that the clicks reached the program: a move of tallyrod sends 27 requests. */
+    Out(p, "requests_per_move", requests / std::max(done, 1));
     Stop(p);
 }
 

@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Runs every benchmark of tallyrod side by side with its yardsticks and
+# peers, and prints the table of figures with their ratios and goals.
+#
+#   bench/run.sh [--quick]
+#
+# Builds in build-bench/ (Release), starts private Xvfb servers, alternates
+# the compared programs and repeats every measurement; medians and ratios
+# come from this one run.  Writes to bench/out/: raw.txt (every sample),
+# stats.txt (median, min, max per figure), counter.csv (Google Benchmark),
+# table.txt (what is printed) and repaint.png (repaint cost against rails).
+# --quick repeats less, for a look in a minute or two.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+top=$(dirname "$here")
+"$top/scripts/deps.sh"
+
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+rounds() { if [ $quick = 1 ]; then echo "$2"; else echo "$1"; fi; }
+
+build=${BENCH_BUILD:-$top/build-bench}
+out=${BENCH_OUT:-$here/out}
+mkdir -p "$out"
+raw=$out/raw.txt
+: >"$raw"
+
+echo "== building in $build" >&2
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLYROD_TESTS=OFF >/dev/null
+targets=(tallyrod probe refpaint barext counter_bench)
+have_motif=0
+if cmake --build "$build" --target help | grep '^\.\.\. tallyrodm$' >/dev/null; then
+  targets+=(tallyrodm baremotif)
+  have_motif=1
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
+probe=$build/bench/probe
+tallyrod=$build/tallyrod/tallyrod
+tallyrodm=$build/tallyrodm/tallyrodm
+
+# Private X servers: a usual screen, and one wide enough for 1,000 rails of 32 pixels.
+servers=()
+start_server() { # SIZE VAR: starts Xvfb with screen SIZE and puts its display into VAR
+  local dir fifo number
+  dir=$(mktemp -d)
+  fifo=$dir/displayfd
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$1" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  servers+=($!)
+  read -r -t 20 number <"$fifo" || { echo "Xvfb did not start" >&2; exit 1; }
+  rm -rf "$dir"
+  printf -v "$2" ':%s' "$number"
+}
+stop_servers() { for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done; }
+trap stop_servers EXIT
+start_server 1280x1024x24 plain
+start_server 32100x520x24 wide
+
+# probe SECTION MODE ARGS...: one run of the probe, its samples filed under SECTION.
+run_probe() {
+  local section=$1
+  shift
+  "$probe" "$@" | sed "s/^/$section /" >>"$raw" || echo "probe failed: $*" >&2
+}
+
+machine="$(uname -srm), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/Mem:/ {print $2}') GiB, load $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "machine $machine" >"$out/machine.txt"
+
+# ---- 1, 2: start-up, round trips and memory ----
+startup=("$tallyrod" /usr/bin/xlogo /usr/bin/xeyes "$build/bench/barext")
+[ $have_motif = 1 ] && startup+=("$tallyrodm" "$build/bench/baremotif")
+n=${#startup[@]}
+runs=$(rounds 15 3)
+echo "== start-up: $runs rounds of ${n} programs" >&2
+for ((r = 0; r < runs; r++)); do
+  for ((k = 0; k < n; k++)); do
+    DISPLAY=$plain run_probe startup startup -- "${startup[(k + r) % n]}"
+  done
+done
+echo "== start-up at 1,000,000 rails" >&2
+for ((r = 0; r < $(rounds 5 2); r++)); do
+  DISPLAY=$plain run_probe startup1m startup -- -label tallyrod-12 "$tallyrod"
+  DISPLAY=$plain run_probe startup1m startup -- -label tallyrod-1m "$tallyrod" -bars 1000000
+done
+
+moves=$(rounds 10000 2000)
+echo "== memory: $moves moves" >&2
+for ((r = 0; r < $(rounds 3 1); r++)); do
+  for ((k = 0; k < n; k++)); do
+    program=${startup[(k + r) % n]}
+    case $program in
+      */tallyrod | */tallyrodm) DISPLAY=$plain run_probe memory memory -moves "$moves" -- "$program" -delay 0 ;;
+      *) DISPLAY=$plain run_probe memory memory -moves "$moves" -- "$program" ;;
+    esac
+  done
+done
+
+# ---- 3, 6: repaint against the raw-Xlib reference, and its requests ----
+echo "== repaint" >&2
+for bars in 12 30 100 300 1000; do
+  width=$((8 + 32 * bars))
+  [ "$bars" = 12 ] && width=400
+  batch=$((480 / bars))
+  [ $batch -lt 2 ] && batch=2
+  DISPLAY=$wide run_probe "repaint$bars" repaint -n "$batch" -rounds "$(rounds 10 3)" -- \
+    "$tallyrod" -bars "$bars" -geometry "${width}x200+0+0" --- \
+    "$build/bench/refpaint" -bars "$bars" -geometry "${width}x200+0+260"
+done
+
+# The same counts from a proxy's transcript, as a check on the recording:
+# xtrace between tallyrod and the server, at 1,000 rails and at start-up.
+echo "== xtrace cross-check" >&2
+trace=$out/xtrace-repaint.txt
+DISPLAY=$wide "$probe" repaint -n 1 -rounds 2 -- -label tallyrod xtrace -n -d "$wide" -D :$((${wide#:} + 50)) -o "$trace" \
+  "$tallyrod" -display :$((${wide#:} + 50)) -bars 1000 -geometry 32008x200+0+0 >/dev/null || echo "xtrace run failed" >&2
+awk '/ChangeProperty/ && /WM_NAME/ { if (n) print "xtrace1000 tallyrod prims_per_repaint", n; n = 0 }
+     /Poly(Fill)?(Rectangle|Arc) / { s = $0; n += gsub(/\{x=/, "", s) }' "$trace" | tail -n +2 >>"$raw"
+trace=$out/xtrace-startup.txt
+DISPLAY=$plain "$probe" startup -- -label tallyrod xtrace -n -d "$plain" -D :$((${plain#:} + 50)) -o "$trace" \
+  "$tallyrod" -display :$((${plain#:} + 50)) >/dev/null || echo "xtrace run failed" >&2
+awk '/Event Expose/ { exit } /Reply to/ { n++ } END { print "xtracestartup tallyrod roundtrips_expose", n + 0 }' "$trace" >>"$raw"
+
+# ---- 4, 6: animation timing and the requests of a move ----
+echo "== moves" >&2
+DISPLAY=$plain run_probe move_d100_s2 move -n "$(rounds 20 5)" -delay 100 -- "$tallyrod"
+DISPLAY=$plain run_probe move_d100_s5 move -n "$(rounds 10 3)" -delay 100 -spaces 5 -- "$tallyrod" -spaces 5
+DISPLAY=$plain run_probe move_d0_s2 move -n "$(rounds 40 10)" -delay 0 -- "$tallyrod" -delay 0
+
+# ---- 5: the counter ----
+echo "== counter micro-benchmarks" >&2
+DISPLAY=$plain "$build/bench/counter_bench" --benchmark_format=csv \
+  --benchmark_min_time="$(rounds 0.2 0.02)" >"$out/counter.csv" 2>/dev/null
+
+"$here/report.sh" "$out" | tee "$out/table.txt"
