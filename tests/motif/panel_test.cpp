@@ -48,10 +48,11 @@ struct PixmapCall {
     Pixmap made;
 };
 
-/* One thing made: a widget, or (widget null) the pixmap call of that index. */
+/* One thing made: a widget with the arguments it was made with, or (widget
+ * null) a pixmap. */
 struct Made {
     Widget widget;
-    std::size_t pixmap;
+    std::vector<std::string> args;
 };
 
 std::vector<Made> made;
@@ -59,9 +60,45 @@ std::vector<PixmapCall> pixmapCalls;
 /* What the start-up made, before any test made more. */
 std::vector<Made> madeAtStart;
 
+std::string Text(XmString string)
+{
+    char *text = static_cast<char *>(
+        XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+    std::string result = text != nullptr ? text : "";
+    XtFree(text);
+    return result;
+}
+
+std::string LabelText(Widget label)
+{
+    XmString string = nullptr;
+    XtVaGetValues(label, XmNlabelString, &string, nullptr);
+    std::string text = Text(string);
+    XmStringFree(string);
+    return text;
+}
+
+/* "name=value": a label string as its text, a mouse pixmap by the number of its making. */
+std::string ArgText(const Arg &arg)
+{
+    const std::string name = arg.name;
+    if (name == XmNlabelString)
+        return name + "=" + Text(reinterpret_cast<XmString>(arg.value));
+    if (name == XmNlabelPixmap)
+        for (std::size_t i = 0; i < pixmapCalls.size(); i++)
+            if (static_cast<XtArgVal>(pixmapCalls[i].made) == arg.value)
+                return name + "=pixmap " + std::to_string(i);
+    return name + "=" + std::to_string(arg.value);
+}
+
+/* The toolkit's create hook sees each widget with its arguments, typed ones converted. */
 void RecordCreation(Widget, XtPointer, XtPointer callData)
 {
-    made.push_back({static_cast<XtCreateHookData>(callData)->widget, 0});
+    const auto *data = static_cast<XtCreateHookData>(callData);
+    std::vector<std::string> args;
+    for (Cardinal i = 0; i < data->num_args; i++)
+        args.push_back(ArgText(data->args[i]));
+    made.push_back({data->widget, args});
 }
 
 } // namespace
@@ -88,7 +125,7 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
     pixmapCalls.push_back({drawable, {bytes, bytes + (width + 7) / 8 * height}, width, height, foreground,
                            background, depth, pixmap});
-    made.push_back({nullptr, pixmapCalls.size() - 1});
+    made.push_back({nullptr, {}});
     return pixmap;
 }
 }
@@ -96,18 +133,6 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
 /* ---- The program, started once ---- */
 
 namespace {
-
-std::string LabelText(Widget label)
-{
-    XmString string = nullptr;
-    XtVaGetValues(label, XmNlabelString, &string, nullptr);
-    char *text = static_cast<char *>(
-        XmStringUnparse(string, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-    std::string result = text != nullptr ? text : "";
-    XtFree(text);
-    XmStringFree(string);
-    return result;
-}
 
 /* A report as the user sees it: the value reported and the label's text just after. */
 struct Shown {
@@ -210,21 +235,23 @@ TEST(MotifPanel, IsBuiltInOrderWithItsResources)
         const char *name; /* null: a mouse pixmap */
         WidgetClass widgetClass;
         Widget parent;
+        std::vector<std::string> args;
     };
     Widget panel = m.Child("panel"), panel2 = m.Child("panel.panel2"), rowcol = m.Child("panel.panel2.Rowcol");
     ASSERT_TRUE(panel && panel2 && rowcol);
+    const std::string pixmapLabel = "labelType=" + std::to_string(XmPIXMAP);
     const std::vector<Expected> expected = {
-        {"panel", xmPanedWindowWidgetClass, m.toplevel},
-        {"panel2", xmPanedWindowWidgetClass, panel},
-        {"Rowcol", xmRowColumnWidgetClass, panel2},
-        {nullptr, nullptr, nullptr},
-        {nullptr, nullptr, nullptr},
-        {"mouseLeftText", xmLabelWidgetClass, rowcol},
-        {"mouseLeft", xmLabelWidgetClass, rowcol},
-        {"mouseRightText", xmLabelWidgetClass, rowcol},
-        {"mouseRight", xmLabelWidgetClass, rowcol},
-        {"0", xmLabelWidgetClass, panel2},
-        {"abacus", abacusWidgetClass, panel},
+        {"panel", xmPanedWindowWidgetClass, m.toplevel, {}},
+        {"panel2", xmPanedWindowWidgetClass, panel, {"separatorOn=0", "sashWidth=1", "sashHeight=1"}},
+        {"Rowcol", xmRowColumnWidgetClass, panel2, {"numColumns=4", "packing=" + std::to_string(XmPACK_COLUMN)}},
+        {nullptr, nullptr, nullptr, {}},
+        {nullptr, nullptr, nullptr, {}},
+        {"mouseLeftText", xmLabelWidgetClass, rowcol, {"labelString=Move bead"}},
+        {"mouseLeft", xmLabelWidgetClass, rowcol, {pixmapLabel, "labelPixmap=pixmap 0"}},
+        {"mouseRightText", xmLabelWidgetClass, rowcol, {"labelString=    Clear"}},
+        {"mouseRight", xmLabelWidgetClass, rowcol, {pixmapLabel, "labelPixmap=pixmap 1"}},
+        {"0", xmLabelWidgetClass, panel2, {}},
+        {"abacus", abacusWidgetClass, panel, {}},
     };
 
     /* Motif makes objects of its own: a drop-site manager outside the tree,
@@ -251,6 +278,7 @@ TEST(MotifPanel, IsBuiltInOrderWithItsResources)
         EXPECT_STREQ(XtName(w), expected[i].name);
         EXPECT_EQ(XtClass(w), expected[i].widgetClass);
         EXPECT_EQ(XtParent(w), expected[i].parent);
+        EXPECT_EQ(ours[i].args, expected[i].args);
         EXPECT_TRUE(XtIsManaged(w));
     }
     EXPECT_EQ(valueLabel, m.Child("panel.panel2.0"));

@@ -97,6 +97,33 @@ std::vector<unsigned long> Colours(Display *display, Window window)
     return pixels;
 }
 
+/* What a window shows, wherever in it: the rows of its bounding box of pixels
+ * other than the background, '#' for such a pixel. */
+std::vector<std::string> Ink(Display *display, Window window)
+{
+    XWindowAttributes a;
+    XGetWindowAttributes(display, window, &a);
+    const std::vector<unsigned long> pixels = Pixels(display, window);
+    if (pixels.empty())
+        return {};
+    int top = a.height, bottom = -1, left = a.width, right = -1;
+    const auto inked = [&](int x, int y) { return pixels[static_cast<std::size_t>(y * a.width + x)] != pixels[0]; };
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            if (inked(x, y)) {
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+            }
+    std::vector<std::string> rows;
+    for (int y = top; y <= bottom; y++) {
+        std::string row;
+        for (int x = left; x <= right; x++)
+            row += inked(x, y) ? '#' : '.';
+        rows.push_back(row);
+    }
+    return rows;
+}
+
 /* tallyrodm's windows, found by their places: the shell holds the outer paned
  * window, which holds the inner one above the abacus; the inner one holds
  * the row-column of the legend above the value label. */
@@ -244,6 +271,51 @@ TEST(Tallyrodm, ClickOnABeadChangesTheValueLabel)
     user::Click(display, w.abacus, topX, topY);
     EXPECT_TRUE(WaitFor([&] { return Pixels(display, w.valueLabel) == zero; }))
         << "the value label did not return to 0";
+}
+
+TEST(Tallyrodm, SashBetweenPanelAndAbacusResizesTheAbacus)
+{
+    Started run({"-delay", "0"});
+    const Windows w = FindWindows(run);
+    ASSERT_NE(w.valueLabel, 0U);
+    Display *display = run.program.display();
+    const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 3);
+    ASSERT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, x, y); }));
+    ASSERT_TRUE(WaitFor([&] { return Colours(display, w.valueLabel).size() > 1; }));
+    const std::vector<std::string> zero = Ink(display, w.valueLabel);
+    user::Click(display, w.abacus, x, y);
+    ASSERT_TRUE(WaitFor([&] { return Ink(display, w.valueLabel) != zero; }));
+    const std::vector<std::string> one = Ink(display, w.valueLabel);
+
+    /* The outer paned window's sash: a small window centred between the two panes. */
+    Placed sash{};
+    for (Window child : AllChildren(display, w.panel)) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display, child, &a) && a.map_state == IsViewable && a.width < 20 &&
+            a.y + a.height / 2 > w.panel2Place.y + w.panel2Place.height / 2 &&
+            a.y + a.height / 2 < w.abacusPlace.y)
+            sash = {child, a.x, a.y, a.width, a.height};
+    }
+    ASSERT_NE(sash.window, 0U);
+    constexpr int kDrag = 40;
+    user::MoveTo(display, sash.window, sash.width / 2, sash.height / 2);
+    user::Press(display, 1);
+    for (int step = 1; step <= 4; step++)
+        user::MoveTo(display, sash.window, sash.width / 2, sash.height / 2 + step * kDrag / 4);
+    user::Release(display, 1);
+
+    XWindowAttributes abacus;
+    EXPECT_TRUE(WaitFor([&] {
+        XGetWindowAttributes(display, w.abacus, &abacus);
+        return abacus.height == w.abacusPlace.height - kDrag;
+    })) << "the abacus is " << abacus.height << " high";
+    /* Redrawn at its new size with the bead still moved, and the label keeps the value. */
+    const Placed resized = {w.abacus, abacus.x, abacus.y, abacus.width, abacus.height};
+    for (int slot : {1, 4, 7}) {
+        const auto [bx, by] = BeadOnScreen(resized, DECK_BOTTOM, 0, slot);
+        EXPECT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, bx, by); })) << "slot " << slot;
+    }
+    EXPECT_EQ(Ink(display, w.valueLabel), one);
 }
 
 TEST(Tallyrodm, BackgroundOptionColoursThePanel)
