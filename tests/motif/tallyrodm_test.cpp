@@ -230,61 +230,63 @@ const char kUsage[] = "usage: tallyrodm\n"
 
 } // namespace
 
-TEST(Tallyrodm, ShowsThePanelAboveTheAbacus)
+/* A tallyrodm on screen with its abacus and value label drawn. */
+class TallyrodmOnScreen : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        w = FindWindows(run);
+        ASSERT_NE(w.shell, 0U);
+        ASSERT_NE(w.abacus, 0U) << "no two panes in the outer paned window";
+        ASSERT_NE(w.valueLabel, 0U) << "no legend and value label in the inner paned window";
+        const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 3);
+        ASSERT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, x, y); }));
+        ASSERT_TRUE(WaitFor([&] { return Colours(display, w.valueLabel).size() > 1; }));
+        zero = Ink(display, w.valueLabel);
+    }
+
+    /* Clicks a bead of the rail of units in the lower deck and waits for the label to change. */
+    bool MoveBead(int slot)
+    {
+        const std::vector<std::string> before = Ink(display, w.valueLabel);
+        const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, slot);
+        user::Click(display, w.abacus, x, y);
+        return WaitFor([&] { return Ink(display, w.valueLabel) != before; });
+    }
+
+    Started run{{"-delay", "0"}};
+    Display *display = run.program.display();
+    Windows w;
+    std::vector<std::string> zero; /* what the label shows at the start */
+};
+
+TEST_F(TallyrodmOnScreen, ShowsThePanelAboveTheAbacus)
 {
-    Started run({"-delay", "0"});
-    const Windows w = FindWindows(run);
-    ASSERT_NE(w.shell, 0U);
-    ASSERT_NE(w.abacus, 0U) << "no two panes in the outer paned window";
-    ASSERT_NE(w.valueLabel, 0U) << "no legend and value label in the inner paned window";
     EXPECT_LE(w.panel2Place.y + w.panel2Place.height, w.abacusPlace.y);
     EXPECT_EQ(w.abacusPlace.width, 400);
     EXPECT_EQ(w.abacusPlace.height, 200);
-    EXPECT_EQ(w.legend.size(), 4U);
+    ASSERT_EQ(w.legend.size(), 4U);
 
-    /* The abacus is drawn: a bead is in the foreground, its frame's corner in the background. */
-    Display *display = run.program.display();
+    /* Beads are drawn in the foreground, the margin outside the frame in the background. */
     const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 7);
-    ASSERT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, x, y); }));
+    EXPECT_TRUE(BeadDrawnAt(display, w.abacus, x, y));
     EXPECT_NE(PixelOf(display, w.abacus, 1, 1), PixelOf(display, w.abacus, x, y));
-    /* The legend and the label show something on their background. */
-    for (Window window : {w.legend[0], w.legend[1], w.legend[2], w.legend[3], w.valueLabel})
+    /* The legend shows something on its background. */
+    for (Window window : w.legend)
         EXPECT_TRUE(WaitFor([&] { return Colours(display, window).size() > 1; })) << "window " << window;
 }
 
-TEST(Tallyrodm, ClickOnABeadChangesTheValueLabel)
+TEST_F(TallyrodmOnScreen, ClickOnABeadChangesTheValueLabel)
 {
-    Started run({"-delay", "0"});
-    const Windows w = FindWindows(run);
-    ASSERT_NE(w.valueLabel, 0U);
-    Display *display = run.program.display();
-    const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 3);
-    ASSERT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, x, y); }));
-    ASSERT_TRUE(WaitFor([&] { return Colours(display, w.valueLabel).size() > 1; }));
-    const std::vector<unsigned long> zero = Pixels(display, w.valueLabel);
-
-    user::Click(display, w.abacus, x, y);
-    EXPECT_TRUE(WaitFor([&] { return Pixels(display, w.valueLabel) != zero; }))
-        << "the value label did not change";
+    EXPECT_TRUE(MoveBead(3)) << "the value label did not change";
     /* The bead now lies at the top of its deck; moving it back shows the zero again. */
-    const auto [topX, topY] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 1);
-    user::Click(display, w.abacus, topX, topY);
-    EXPECT_TRUE(WaitFor([&] { return Pixels(display, w.valueLabel) == zero; }))
-        << "the value label did not return to 0";
+    EXPECT_TRUE(MoveBead(1)) << "the value label did not change back";
+    EXPECT_EQ(Ink(display, w.valueLabel), zero);
 }
 
-TEST(Tallyrodm, SashBetweenPanelAndAbacusResizesTheAbacus)
+TEST_F(TallyrodmOnScreen, SashBetweenPanelAndAbacusResizesTheAbacus)
 {
-    Started run({"-delay", "0"});
-    const Windows w = FindWindows(run);
-    ASSERT_NE(w.valueLabel, 0U);
-    Display *display = run.program.display();
-    const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 3);
-    ASSERT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, x, y); }));
-    ASSERT_TRUE(WaitFor([&] { return Colours(display, w.valueLabel).size() > 1; }));
-    const std::vector<std::string> zero = Ink(display, w.valueLabel);
-    user::Click(display, w.abacus, x, y);
-    ASSERT_TRUE(WaitFor([&] { return Ink(display, w.valueLabel) != zero; }));
+    ASSERT_TRUE(MoveBead(3));
     const std::vector<std::string> one = Ink(display, w.valueLabel);
 
     /* The outer paned window's sash: a small window centred between the two panes. */
