@@ -3,17 +3,21 @@
 # in turn, starting from its seeds and from what earlier runs found.
 #   scripts/fuzz.sh            each fuzzer for 60 seconds
 #   scripts/fuzz.sh SECONDS    each fuzzer for SECONDS seconds
-#   scripts/fuzz.sh --quick    each for 5 seconds, as the test command does
+#   scripts/fuzz.sh --quick    each for 5 seconds from its seeds alone, as
+#                              the test command does
+#   scripts/fuzz.sh SECONDS OPTION...   also passes libFuzzer options, such
+#                              as -fork=4 (four processes each) or -use_value_profile=1
 # A fuzzer that finds a fault stops, leaves the input in build-fuzz/crashes/
 # and makes the script fail; rerun it with build-fuzz/NAME_fuzz FILE.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=60
+quick=no
 case "${1:-}" in
-  --quick) seconds=5 ;;
+  --quick) seconds=5; quick=yes; shift ;;
   "") ;;
-  *[!0-9]* | 0) echo "usage: $0 [--quick | SECONDS]" >&2; exit 2 ;;
-  *) seconds=$1 ;;
+  *[!0-9]* | 0) echo "usage: $0 [--quick | SECONDS [LIBFUZZER-OPTION...]]" >&2; exit 2 ;;
+  *) seconds=$1; shift ;;
 esac
 
 "$top/scripts/deps.sh"
@@ -26,13 +30,19 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
 mkdir -p "$dir/crashes"
 for name in counter layout validate moves; do
+  # A quick run starts afresh from the seeds, so that it takes as long each
+  # time; longer runs build on build-fuzz/corpus/.
   corpus="$dir/corpus/$name"
+  if [ "$quick" = yes ]; then
+    corpus="$dir/quick/$name"
+    rm -rf "$corpus"
+  fi
   mkdir -p "$corpus"
   seeds=()
   [ -d "$top/tests/fuzz/seeds/$name" ] && seeds=("$top/tests/fuzz/seeds/$name")
   echo "== fuzzing $name for ${seconds}s"
   if ! "$dir/${name}_fuzz" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
-      -artifact_prefix="$dir/crashes/$name-" -print_final_stats=1 >"$dir/$name.log" 2>&1; then
+      -artifact_prefix="$dir/crashes/$name-" -print_final_stats=1 "$@" >"$dir/$name.log" 2>&1; then
     tail -n 40 "$dir/$name.log" >&2
     echo "fuzzer $name failed; its input is in $dir/crashes/" >&2
     status=1

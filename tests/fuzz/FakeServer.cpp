@@ -1,5 +1,6 @@
 #include "FakeServer.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -76,8 +77,10 @@ const char *KindName(Kind kind)
 
 void Clear()
 {
-    requests.clear();
-    warnings.clear();
+    /* Given back, not just emptied: libFuzzer runs an input again to look
+     * for leaks whenever the input leaves more allocated than it found. */
+    std::vector<Request>().swap(requests);
+    std::vector<std::string>().swap(warnings);
 }
 
 Abacus::Abacus()
@@ -151,9 +154,13 @@ void CheckCounter(Abacus &abacus, const RailValue &model)
 
     FUZZ_CHECK(a.digitCount == a.bars + 3, "digitCount %d with %d bars", a.digitCount, a.bars);
     FUZZ_CHECK(a.digits[a.digitCount - 1] == '\0', "the counter text lost its terminator");
-    FUZZ_CHECK(want.compare(0, want.size(), a.digits, static_cast<std::size_t>(a.digitCount - 1)) == 0,
-               "counter %.60s%s, the model says %.60s%s", a.digits, a.digitCount > 61 ? "..." : "",
-               want.c_str(), want.size() > 60 ? "..." : "");
+    const auto mismatch = std::mismatch(want.begin(), want.end(), a.digits);
+    if (mismatch.first != want.end()) {
+        const std::size_t at = static_cast<std::size_t>(mismatch.first - want.begin());
+        const std::size_t from = at < 20 ? 0 : at - 20;
+        fake::Fail("counter of %d rails wrong at place %zu: ...%.40s..., the model says ...%.40s...", a.bars,
+                   want.size() - 1 - at, a.digits + from, want.c_str() + from);
+    }
     const bool zero = want.find_first_not_of('0') == std::string::npos;
     FUZZ_CHECK(static_cast<bool>(CounterIsZero(abacus.widget())) == zero, "CounterIsZero says %d, the value is %s",
                CounterIsZero(abacus.widget()), zero ? "0" : "not 0");

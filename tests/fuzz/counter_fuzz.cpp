@@ -5,29 +5,80 @@
  * never worth more than 200 (two decks of ten beads worth ten) and a move
  * takes away only what its rail holds.
  *
- * Input, read from the front: bars mode (and a second byte 255 for the
- * longest counters), bars, start mode, then per step:
- * operation, rail mode, rail, amount.  Rails can number up to 2^20, so a
- * carry or borrow may run across more than a million places.
+ * Before any input, each fuzzer process carries and borrows once across a
+ * counter of 2^20 rails, all nines plus one and back, which must not run out
+ * of stack.  Such counters are left out of the inputs: each run over them
+ * takes a good part of a second.
+ *
+ * Input, read from the front: bars mode, bars, start mode, then per step:
+ * operation, rail mode, rail, amount.
  */
+#include <algorithm>
+
 #include "FakeServer.h"
 
 namespace {
 
-constexpr int kMostBars = 1 << 20;
 constexpr int kRailMost = 200;
-/* Beyond this many rails the model is compared at the end and every few steps only. */
+/* The model costs a pass over every place: it is compared after every step
+ * on short counters and every 16 steps on longer ones. */
 constexpr int kCheckEveryStep = 64;
+constexpr int kMostBars = 5000;
+
+/* An abacus whose counter the model follows. */
+class Counter {
+public:
+    explicit Counter(int bars) : model_(bars)
+    {
+        AbacusPart &a = abacus_.part();
+        a.bars = bars;
+        a.spaces = 2;
+        a.decks[DECK_BOTTOM].beads = 5;
+        a.decks[DECK_TOP].beads = 2;
+        RebuildBeads(abacus_.widget());
+    }
+    ~Counter()
+    {
+        AbacusPart &a = abacus_.part();
+        for (BeadDeck &deck : a.decks)
+            free(deck.counted);
+        free(a.digits);
+        fake::Clear();
+    }
+    Counter(const Counter &) = delete;
+    Counter &operator=(const Counter &) = delete;
+
+    int Bars() { return abacus_.part().bars; }
+    int Worth(int rail) { return model_[rail]; }
+
+    /* Puts the rail at a starting worth, in the model and in the widget's text. */
+    void Set(int rail, int worth) { model_[rail] = worth; }
+    void Written()
+    {
+        const std::string text = model_.Digits();
+        text.copy(abacus_.part().digits, text.size());
+    }
+
+    void Add(int rail, int amount)
+    {
+        AddToDigits(abacus_.widget(), amount, rail);
+        model_[rail] += amount;
+    }
+    void Subtract(int rail, int amount)
+    {
+        SubtractFromDigits(abacus_.widget(), amount, rail);
+        model_[rail] -= amount;
+    }
+    void Check() { fake::CheckCounter(abacus_, model_); }
+
+private:
+    fake::Abacus abacus_;
+    fake::RailValue model_;
+};
 
 int ChooseBars(fake::Input &in)
 {
-    const std::uint8_t mode = in.U8();
-    if (mode < 200)
-        return static_cast<int>(in.Range(1, 40));
-    if (mode < 255 || in.U8() != 255)
-        return static_cast<int>(in.Range(1, 5000));
-    /* Rare, as each costs some milliseconds; a seed holds one. */
-    return static_cast<int>(in.Range(kMostBars - 2, kMostBars));
+    return static_cast<int>(in.U8() < 200 ? in.Range(1, 40) : in.Range(1, kMostBars));
 }
 
 int ChooseRail(fake::Input &in, int bars)
@@ -39,65 +90,58 @@ int ChooseRail(fake::Input &in, int bars)
     }
 }
 
-/* Puts every rail of the model at its starting worth, and the widget's text with it. */
-void Start(fake::Input &in, AbacusPart &a, fake::RailValue &model)
+void Start(fake::Input &in, Counter &counter)
 {
     const std::uint8_t mode = in.U8() % 4;
-    for (int rail = 0; rail < a.bars; rail++) {
+    for (int rail = 0; rail < counter.Bars(); rail++) {
         switch (mode) {
-        case 0: model[rail] = 0; break;
-        case 1: model[rail] = 9; break; /* all nines: the next unit carries across the whole text */
-        case 2: model[rail] = kRailMost; break;
-        default: model[rail] = in.U8() % (kRailMost + 1); break;
+        case 0: counter.Set(rail, 0); break;
+        case 1: counter.Set(rail, 9); break; /* all nines: the next unit carries across the whole text */
+        case 2: counter.Set(rail, kRailMost); break;
+        default: counter.Set(rail, in.U8() % (kRailMost + 1)); break;
         }
     }
-    const std::string text = model.Digits();
-    text.copy(a.digits, text.size());
+    counter.Written();
 }
 
 } // namespace
 
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Counter counter(1 << 20);
+    for (int rail = 0; rail < counter.Bars(); rail++)
+        counter.Set(rail, 9);
+    counter.Written();
+    counter.Add(0, 1);
+    counter.Check();
+    counter.Subtract(0, 1);
+    counter.Check();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     fake::Input in(data, size);
-    fake::Abacus abacus;
-    AbacusPart &a = abacus.part();
-
-    a.bars = ChooseBars(in);
-    a.spaces = 2;
-    a.decks[DECK_BOTTOM].beads = 5;
-    a.decks[DECK_TOP].beads = 2;
-    RebuildBeads(abacus.widget());
-    fake::RailValue model(a.bars);
-    fake::CheckCounter(abacus, model);
-    Start(in, a, model);
+    Counter counter(ChooseBars(in));
+    const int bars = counter.Bars();
+    if (bars <= kCheckEveryStep)
+        counter.Check();
+    Start(in, counter);
 
     for (int step = 1; !in.Empty() && step <= 256; step++) {
         const bool add = in.U8() & 1;
-        const int rail = ChooseRail(in, a.bars);
+        const int rail = ChooseRail(in, bars);
         const int amount = 1 + in.U8() % 100;
-        if (add) {
-            const int room = kRailMost - model[rail];
-            if (room < 1)
-                continue;
-            const int n = amount < room ? amount : room;
-            AddToDigits(abacus.widget(), n, rail);
-            model[rail] += n;
-        } else {
-            if (model[rail] < 1)
-                continue;
-            const int n = amount < model[rail] ? amount : model[rail];
-            SubtractFromDigits(abacus.widget(), n, rail);
-            model[rail] -= n;
-        }
-        if (a.bars <= kCheckEveryStep || step % 32 == 0)
-            fake::CheckCounter(abacus, model);
+        const int room = add ? kRailMost - counter.Worth(rail) : counter.Worth(rail);
+        if (room < 1)
+            continue;
+        if (add)
+            counter.Add(rail, std::min(amount, room));
+        else
+            counter.Subtract(rail, std::min(amount, room));
+        if (bars <= kCheckEveryStep || step % 16 == 0)
+            counter.Check();
     }
-    fake::CheckCounter(abacus, model);
-
-    for (BeadDeck &deck : a.decks)
-        free(deck.counted);
-    free(a.digits);
-    fake::Clear();
+    counter.Check();
     return 0;
 }

@@ -5,8 +5,9 @@
  * model), a completed move reports once and a clear once per rail and deck
  * that was not at rest.
  *
- * Input, read from the front: width, height, bars, spaces, per deck beads,
- * factor and orientation, then actions until the input ends.
+ * Input, read from the front: width, height, mode and value of bars and of
+ * spaces, per deck beads, factor and orientation, then actions until the
+ * input ends.
  */
 #include <algorithm>
 
@@ -106,8 +107,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     w->core.width = in.U16();
     w->core.height = in.U16();
-    a.bars = static_cast<int>(in.U8() < 240 ? in.Range(1, 30) : in.Range(1, 2000));
-    a.spaces = static_cast<int>(in.Range(1, 6));
+    /* Now and then more rails than a window of the protocol's range can show, or a long gap. */
+    a.bars = static_cast<int>(in.U8() < 240 ? in.Range(1, 30) : in.Range(1, 20000));
+    a.spaces = static_cast<int>(in.U8() < 250 ? in.Range(1, 6) : in.Range(1, 300));
     for (BeadDeck &d : a.decks) {
         d.beads = static_cast<int>(in.Range(1, 10));
         d.factor = static_cast<int>(in.Range(1, 10));
