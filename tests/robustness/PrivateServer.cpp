@@ -1,0 +1,152 @@
+#include "PrivateServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+/* Reads the display number that Xvfb writes on -displayfd. */
+std::string ReadDisplayNumber(int fd)
+{
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0)
+            continue;
+        char c;
+        const ssize_t n = read(fd, &c, 1);
+        if (n <= 0)
+            break;
+        if (c == '\n')
+            return number;
+        number += c;
+    }
+    return number.empty() ? std::string() : number;
+}
+
+pid_t Spawn(const std::vector<const char *> &argv, int keepFd = -1)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        for (int fd = 3; fd < 256; fd++)
+            if (fd != keepFd)
+                close(fd);
+        execvp(argv[0], const_cast<char *const *>(argv.data()));
+        _exit(127);
+    }
+    return pid;
+}
+
+void Stop(pid_t &pid)
+{
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+}
+
+bool otherClientRedirects = false;
+
+int NoteRedirect(Display *, XErrorEvent *event)
+{
+    if (event->error_code == BadAccess)
+        otherClientRedirects = true;
+    return 0;
+}
+
+/* True once a window manager holds the root window's substructure redirect. */
+bool WindowManagerRuns(const std::string &name)
+{
+    Display *display = XOpenDisplay(name.c_str());
+    if (display == nullptr)
+        return false;
+    otherClientRedirects = false;
+    auto previous = XSetErrorHandler(NoteRedirect);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return otherClientRedirects;
+}
+
+int QuietIOError(Display *) { return 0; }
+void StayAlive(Display *, void *) {}
+
+} // namespace
+
+PrivateServer::PrivateServer(bool windowManager)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    const std::string fd = std::to_string(fds[1]);
+    server_ = Spawn({"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     "-noreset", nullptr},
+                    fds[1]);
+    close(fds[1]);
+    const std::string number = ReadDisplayNumber(fds[0]);
+    close(fds[0]);
+    if (number.empty()) {
+        Stop(server_);
+        throw std::runtime_error("Xvfb did not start");
+    }
+    name_ = ":" + number;
+
+    if (const char *d = getenv("DISPLAY"))
+        previousDisplay_ = d;
+    setenv("DISPLAY", name_.c_str(), 1);
+
+    if (windowManager) {
+        /* Placed at once, without the interactive placement twm does by default. */
+        char path[] = "/tmp/tallyrod-twmrc-XXXXXX";
+        const int file = mkstemp(path);
+        const char rc[] = "RandomPlacement\nNoGrabServer\n";
+        if (file < 0 || write(file, rc, sizeof rc - 1) != static_cast<ssize_t>(sizeof rc - 1))
+            throw std::runtime_error("twmrc");
+        close(file);
+        twmrc_ = path;
+        windowManager_ = Spawn({"twm", "-display", name_.c_str(), "-f", twmrc_.c_str(), nullptr});
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!WindowManagerRuns(name_)) {
+            if (std::chrono::steady_clock::now() > deadline)
+                throw std::runtime_error("twm did not start");
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+}
+
+PrivateServer::~PrivateServer()
+{
+    Stop(windowManager_);
+    End();
+    if (!twmrc_.empty())
+        unlink(twmrc_.c_str());
+    if (previousDisplay_)
+        setenv("DISPLAY", previousDisplay_->c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+}
+
+void PrivateServer::End() { Stop(server_); }
+
+void SurviveServerLoss(Display *display)
+{
+    XSetIOErrorHandler(QuietIOError);
+    XSetIOErrorExitHandler(display, StayAlive, nullptr);
+}

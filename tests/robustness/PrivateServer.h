@@ -1,0 +1,44 @@
+/* An X server of a test's own, which the test may end when it likes. */
+#ifndef TALLYROD_TEST_PRIVATESERVER_H
+#define TALLYROD_TEST_PRIVATESERVER_H
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include <X11/Xlib.h>
+
+/*
+ * Starts Xvfb on a free display number and points DISPLAY at it, so that a
+ * Program made afterwards runs there (and its test connection too); the
+ * previous DISPLAY comes back at destruction.  With a window manager, twm is
+ * started on it and waited for.
+ */
+class PrivateServer {
+public:
+    explicit PrivateServer(bool windowManager = false);
+    ~PrivateServer();
+    PrivateServer(const PrivateServer &) = delete;
+    PrivateServer &operator=(const PrivateServer &) = delete;
+
+    /* ":N" */
+    const std::string &name() const { return name_; }
+    /* Ends the server (SIGTERM, as at a shutdown) and waits for it. */
+    void End();
+
+private:
+    pid_t server_ = -1;
+    pid_t windowManager_ = -1;
+    std::string name_;
+    std::optional<std::string> previousDisplay_;
+    std::string twmrc_;
+};
+
+/*
+ * Keeps this process alive when the server behind a connection goes away,
+ * so that the test can still report (Xlib would otherwise exit).
+ */
+void SurviveServerLoss(Display *display);
+
+#endif

@@ -1,0 +1,256 @@
+/*
+ * Bad input through the real programs: values that do not convert or lie
+ * out of range, given as options, through -xrm and in a resource file; and
+ * command lines that leave words over.
+ */
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "PrivateServer.h"
+#include "Program.h"
+#include "Screen.h"
+
+namespace {
+
+/* One resource of the abacus with a bad value, and the option that reaches it (if any). */
+struct Setting {
+    const char *resource;
+    const char *option; /* null: no option for it */
+    const char *value;
+};
+
+struct BadValues {
+    const char *name;
+    std::vector<Setting> settings;
+    /* Texts that standard error shows, in this order. */
+    std::vector<std::string> warnings;
+};
+
+std::string IntWarning(const char *value)
+{
+    return std::string("Cannot convert string \"") + value + "\" to type Int";
+}
+
+const BadValues kBadValues[] = {
+    {"nonNumeric",
+     {{"bars", "-bars", "x1"},
+      {"spaces", "-spaces", "12y"},
+      {"topNumber", "-tnumber", "two"},
+      {"bottomNumber", "-bnumber", "0x5"},
+      {"topFactor", "-tfactor", "5.5"},
+      {"bottomFactor", "-bfactor", "--1"},
+      {"delay", "-delay", "soon"},
+      {"base", nullptr, "ten"},
+      {"foreground", "-fg", "nosuchcolour"},
+      {"beadColor", "-bead", "#12345"},
+      {"beadBorder", "-bd", "rgb:zz/00/00"},
+      {"topOrient", nullptr, "maybe"}},
+     /* The toolkit converts the resources in the order of the widget's list. */
+     {IntWarning("x1"), IntWarning("ten"), IntWarning("12y"), "Color name \"nosuchcolour\" is not defined",
+      "Color name \"#12345\" is not defined", "Color name \"rgb:zz/00/00\" is not defined", IntWarning("two"),
+      IntWarning("0x5"), IntWarning("5.5"), IntWarning("--1"), "Cannot convert string \"maybe\" to type Boolean",
+      IntWarning("soon")}},
+    {"tooSmall",
+     {{"bars", "-bars", "0"},
+      {"spaces", "-spaces", "-3"},
+      {"topNumber", "-tnumber", "0"},
+      {"bottomNumber", "-bnumber", "-2147483648"},
+      {"topFactor", "-tfactor", "0"},
+      {"bottomFactor", "-bfactor", "-1"},
+      {"delay", "-delay", "-2147483647"},
+      {"base", nullptr, "-10"}},
+     {"Base in this version must be 10", "Number of Bars out of bounds, use 1..MAXINT",
+      "Number of Top Beads out of bounds, use 1..10", "Number of Bottom Beads out of bounds, use 1..10",
+      "Number of Spaces out of bounds, use 1..MAXINT", "Factor of Top Beads out of bounds, use 1..10",
+      "Factor of Bottom Beads out of bounds, use 1..10", "Delay out of bounds, use 0..MAXINT"}},
+    {"tooLarge",
+     {{"bars", "-bars", "2147483645"},
+      {"spaces", "-spaces", "1073741814"},
+      {"topNumber", "-tnumber", "11"},
+      {"bottomNumber", "-bnumber", "2147483647"},
+      {"topFactor", "-tfactor", "11"},
+      {"bottomFactor", "-bfactor", "100"},
+      {"delay", "-delay", "-2147483648"},
+      {"base", nullptr, "16"}},
+     {"Base in this version must be 10", "Number of Bars too large for the counter, use 1..2147483644",
+      "Number of Top Beads out of bounds, use 1..10", "Number of Bottom Beads out of bounds, use 1..10",
+      "Number of Spaces too large for the layout, use 1..1073741813",
+      "Factor of Top Beads out of bounds, use 1..10", "Factor of Bottom Beads out of bounds, use 1..10",
+      "Delay out of bounds, use 0..MAXINT"}},
+};
+
+enum class Channel { option, xrm, file };
+
+struct BadCase {
+    Binary binary;
+    const BadValues *values;
+    Channel channel;
+};
+
+std::string Line(const Setting &s) { return std::string("*abacus.") + s.resource + ": " + s.value; }
+
+class WrongValue : public testing::TestWithParam<BadCase> {};
+
+TEST_P(WrongValue, IsWarnedAndTheDefaultAbacusShows)
+{
+    const BadCase &c = GetParam();
+    PrivateServer server;
+    std::vector<std::string> args;
+    std::string file;
+    for (const Setting &s : c.values->settings) {
+        if (c.channel == Channel::option && s.option != nullptr) {
+            args.push_back(s.option);
+            args.push_back(s.value);
+        } else if (c.channel == Channel::xrm || (c.channel == Channel::option && s.option == nullptr)) {
+            args.push_back("-xrm");
+            args.push_back(Line(s));
+        } else if (c.channel == Channel::file) {
+            file += Line(s) + "\n";
+        }
+    }
+    char path[] = "/tmp/tallyrod-resources-XXXXXX";
+    if (c.channel == Channel::file) {
+        const int fd = mkstemp(path);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, file.data(), file.size()), static_cast<ssize_t>(file.size()));
+        close(fd);
+        setenv("XENVIRONMENT", path, 1);
+    }
+    Program program(c.binary.path, c.binary.name, args);
+    if (c.channel == Channel::file) {
+        unsetenv("XENVIRONMENT");
+    }
+    const Window abacus = FindAbacus(program, c.binary.motif);
+    if (c.channel == Channel::file)
+        unlink(path);
+    ASSERT_NE(abacus, 0u) << program.Stderr();
+    Display *display = program.display();
+    if (!c.binary.motif) {
+        EXPECT_TRUE(program.WaitForTitle("tallyrod =0")) << program.Title();
+    }
+
+    /* Every repaired value is the default: 12 rails in black on white, the first upper bead in slot 3. */
+    const unsigned long black = NamedPixel(display, "black"), white = NamedPixel(display, "white");
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 4, 3) == black; })) << "frame corner";
+    EXPECT_EQ(PixelOf(display, abacus, 24, 20), black) << "leftmost rail";
+    EXPECT_EQ(PixelOf(display, abacus, 24 + 32 * 11, 20), black) << "rightmost rail";
+    EXPECT_EQ(PixelOf(display, abacus, 376, 46), black) << "upper bead, rail 0, slot 3";
+    EXPECT_EQ(PixelOf(display, abacus, 376, 20), black) << "rail 0 in the gap";
+    EXPECT_EQ(PixelOf(display, abacus, 372, 20), white) << "beside rail 0 in the gap";
+    EXPECT_EQ(PixelOf(display, abacus, 400 - 4, 100), white) << "right of the frame";
+
+    const std::string err = program.Stderr();
+    size_t at = 0;
+    for (const std::string &warning : c.values->warnings) {
+        const size_t found = err.find(warning, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << warning << "\n" << err;
+        if (found != std::string::npos)
+            at = found + warning.size();
+    }
+    EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
+    TypeQuit(display, abacus);
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+std::vector<BadCase> BadCases()
+{
+    std::vector<BadCase> all;
+    for (const Binary &b : Binaries())
+        for (const BadValues &v : kBadValues)
+            for (Channel ch : {Channel::option, Channel::xrm, Channel::file})
+                all.push_back({b, &v, ch});
+    return all;
+}
+
+std::string BadCaseName(const testing::TestParamInfo<BadCase> &info)
+{
+    const char *channels[] = {"option", "xrm", "file"};
+    return info.param.binary.name + "_" + info.param.values->name + "_" +
+           channels[static_cast<int>(info.param.channel)];
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, WrongValue, testing::ValuesIn(BadCases()), BadCaseName);
+
+/* ---- Command lines with words left over ---- */
+
+struct LeftoverCase {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+class Leftover : public testing::TestWithParam<std::tuple<Binary, LeftoverCase>> {};
+
+TEST_P(Leftover, GivesTheUsageAndStatus1)
+{
+    const auto &[binary, c] = GetParam();
+    PrivateServer server;
+    Program program(binary.path, binary.name, c.args);
+    EXPECT_EQ(program.Wait(), 1);
+    const std::string err = program.Stderr();
+    EXPECT_EQ(err.rfind("usage: " + binary.name + "\n", 0), 0u) << err;
+    EXPECT_NE(err.find("\t[-bfactor {int}] [-[no]torient] [-[no]borient] [-delay msecs]\n"), std::string::npos)
+        << err;
+}
+
+std::vector<LeftoverCase> LeftoverCases()
+{
+    std::vector<LeftoverCase> all = {
+        {"operand", {"abacus.txt"}},
+        {"unknownOption", {"-bars", "5", "-nosuchoption"}},
+        {"base", {"-base", "8"}},
+        {"doubleDash", {"--", "-bars", "5"}},
+        {"xrmWithoutValue", {"-bars", "5", "-xrm"}},
+        {"empty", {""}},
+    };
+    /* Every option that takes a value, last on the line with none. */
+    static const char *const separated[] = {"fg",      "bg",      "foreground", "background", "bead",
+                                            "border",  "bd",      "bars",       "spaces",     "tnumber",
+                                            "bnumber", "tfactor", "bfactor",    "delay"};
+    for (const char *option : separated)
+        all.push_back({option, {"-bars", "3", std::string("-") + option}});
+    return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, Leftover,
+                         testing::Combine(testing::ValuesIn(Binaries()), testing::ValuesIn(LeftoverCases())),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
+/* ---- A very long program name ---- */
+
+class LongName : public testing::TestWithParam<Binary> {};
+
+TEST_P(LongName, RunsAndShowsItInTheTitle)
+{
+    PrivateServer server;
+    const std::string name = std::string(5000 - GetParam().name.size(), 'n') + GetParam().name;
+    ASSERT_EQ(name.size(), 5000u);
+    Program program(GetParam().path, name, {"-delay", "0"});
+    const Window abacus = FindAbacus(program, GetParam().motif);
+    ASSERT_NE(abacus, 0u) << program.Stderr();
+    if (!GetParam().motif) {
+        EXPECT_TRUE(program.WaitForTitle(name + " =0"));
+        const auto [x, y] = DefaultBead(false, 0, 3);
+        user::Click(program.display(), abacus, x, y);
+        EXPECT_TRUE(program.WaitForTitle(name + " =1")) << program.Title().substr(4980);
+    }
+    TypeQuit(program.display(), abacus);
+    EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+}
+
+TEST_P(LongName, UsageKeepsItsShortName)
+{
+    PrivateServer server;
+    Program program(GetParam().path, std::string(5000, 'n'), {"stray"});
+    EXPECT_EQ(program.Wait(), 1);
+    EXPECT_EQ(program.Stderr().rfind("usage: " + GetParam().name + "\n", 0), 0u) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, LongName, testing::ValuesIn(Binaries()), BinaryName);
+
+} // namespace

@@ -1,0 +1,307 @@
+/*
+ * Extreme but legal configurations through the real programs: layouts far
+ * larger than the 16-bit range of the protocol, very long counters, the
+ * smallest and largest windows, delays beyond 32 bits of microseconds, and
+ * a rail count whose allocations the system refuses.
+ */
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "PrivateServer.h"
+#include "Program.h"
+#include "Screen.h"
+
+namespace {
+
+void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+const std::vector<std::string> kColours = {"-fg", "blue", "-bead", "green", "-bd", "red", "-bg", "white",
+                                           "-delay", "0", "-geometry", "+0+0"};
+
+std::vector<std::string> With(std::vector<std::string> args)
+{
+    args.insert(args.end(), kColours.begin(), kColours.end());
+    return args;
+}
+
+/* The pixels of a program's 400 x 200 abacus once it is drawn. */
+std::vector<unsigned long> Picture(Program &program, bool motif)
+{
+    Display *display = program.display();
+    const Window abacus = FindAbacus(program, motif);
+    const unsigned long blue = NamedPixel(display, "blue");
+    /* Every layout used here has a rail (or an edge) in blue somewhere in row 20. */
+    EXPECT_TRUE(WaitUntil([&] {
+        Snapshot row(display, abacus, 0, 20, 400, 1);
+        for (int x = 0; row.ok() && x < 400; x++)
+            if (row.At(x, 0) == blue)
+                return true;
+        return false;
+    }));
+    Pause(200);
+    Snapshot picture(display, abacus, 0, 0, 400, 200);
+    std::vector<unsigned long> pixels;
+    for (int y = 0; picture.ok() && y < 200; y++)
+        for (int x = 0; x < 400; x++)
+            pixels.push_back(picture.At(x, y));
+    return pixels;
+}
+
+/* ---- A picture far larger than the window ---- */
+
+struct HugeCase {
+    const char *name;
+    std::vector<std::string> huge;
+    /* A small abacus with the same pitch, whose inside looks the same. */
+    std::vector<std::string> small;
+    int dx;             /* small column = huge column + dx */
+    int left, right;    /* huge columns compared */
+    int top, bottom;    /* rows compared */
+};
+
+/*
+ * With more than 49 rails in 400 pixels the pitch is the smallest, 8, and the
+ * window shows the middle of the frame: rails 8 columns apart, bars 5000 and
+ * 1000000 both putting them at x = 4 mod 8.  49 rails fill the window with
+ * rails at x = 8 mod 8.  Likewise 100000 spaces and 40 spaces give both a
+ * slot pitch of 2 and put the upper box's bottom edge at row 95.
+ */
+const HugeCase kHugeCases[] = {
+    {"bars5000", {"-bars", "5000"}, {"-bars", "49"}, 4, 0, 390, 0, 199},
+    {"bars1000000", {"-bars", "1000000"}, {"-bars", "49"}, 4, 0, 390, 0, 199},
+    {"spaces100000", {"-spaces", "100000"}, {"-spaces", "40"}, 0, 0, 399, 11, 179},
+};
+
+class HugeLayout : public testing::TestWithParam<std::tuple<Binary, HugeCase>> {};
+
+TEST_P(HugeLayout, WindowShowsTheMiddleOfThePicture)
+{
+    const auto &[binary, c] = GetParam();
+    PrivateServer server;
+    std::vector<unsigned long> small;
+    {
+        Program program(binary.path, binary.name, With(c.small));
+        small = Picture(program, binary.motif);
+    }
+    Program program(binary.path, binary.name, With(c.huge));
+    if (!binary.motif) {
+        ASSERT_NE(program.FindWindow(), 0u);
+        EXPECT_TRUE(program.WaitForTitle("tallyrod =0")) << program.Title().substr(0, 80);
+    }
+    const std::vector<unsigned long> huge = Picture(program, binary.motif);
+    ASSERT_EQ(huge.size(), small.size());
+    ASSERT_EQ(huge.size(), 400u * 200u);
+    int differing = 0;
+    for (int y = c.top; y <= c.bottom; y++)
+        for (int x = c.left; x <= c.right; x++)
+            differing += huge[static_cast<size_t>(y * 400 + x)] != small[static_cast<size_t>(y * 400 + x + c.dx)];
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(program.Stderr(), "");
+    TypeQuit(program.display(), FindAbacus(program, binary.motif));
+    EXPECT_EQ(program.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HugeLayout,
+                         testing::Combine(testing::ValuesIn(Binaries()), testing::ValuesIn(kHugeCases)),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
+/* ---- A move in the middle of a very long counter ---- */
+
+struct LongCounterCase {
+    const char *name;
+    int bars;
+};
+
+/*
+ * The rail under x = 204 is rail bars / 2 - 1: a move of one lower bead there
+ * makes a value of bars / 2 digits.  40 million rails give a value too long
+ * for one request to the server.
+ */
+const LongCounterCase kLongCounters[] = {{"bars5000", 5000}, {"bars1000000", 1000000}, {"bars40000000", 40000000}};
+
+class LongCounter : public testing::TestWithParam<std::tuple<Binary, LongCounterCase>> {};
+
+TEST_P(LongCounter, MoveShowsTheValueCutToALength)
+{
+    const auto &[binary, c] = GetParam();
+    PrivateServer server;
+    Program program(binary.path, binary.name, With({"-bars", std::to_string(c.bars)}));
+    const Window abacus = FindAbacus(program, binary.motif);
+    ASSERT_NE(abacus, 0u);
+    Display *display = program.display();
+    const unsigned long red = NamedPixel(display, "red"), blue = NamedPixel(display, "blue");
+    /* Beads are one column wide, drawn in their outline colour, over the rail at x = 204. */
+    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 204, 118) == red; }, 60));
+    EXPECT_EQ(PixelOf(display, abacus, 204, 84), blue) << "slot 1 is in the gap";
+    user::Click(display, abacus, 204, 118);
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 204, 84) == red; }, 60)) << "bead in slot 1";
+    EXPECT_EQ(PixelOf(display, abacus, 204, 118), blue) << "slot 3 is in the gap";
+    EXPECT_EQ(PixelOf(display, abacus, 196, 84), blue) << "the rail to the left stays at rest";
+
+    const size_t digits = static_cast<size_t>(c.bars / 2);
+    std::string value = "1" + std::string(digits - 1, '0');
+    if (digits > 60000)
+        value = value.substr(0, 60000) + "...(" + std::to_string(digits) + " digits)";
+    if (!binary.motif) {
+        EXPECT_TRUE(program.WaitForTitle("tallyrod =" + value, 60)) << program.Title().substr(0, 80);
+    }
+    EXPECT_EQ(program.Stderr(), "");
+    TypeQuit(display, abacus);
+    EXPECT_EQ(program.Wait(60), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongCounter,
+                         testing::Combine(testing::ValuesIn(Binaries()), testing::ValuesIn(kLongCounters)),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
+/* ---- The smallest and the largest window ---- */
+
+class WindowSize : public testing::TestWithParam<Binary> {};
+
+TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
+{
+    const Binary &binary = GetParam();
+    PrivateServer server;
+    Program program(binary.path, binary.name, With({}));
+    const Window shell = FindShell(program, binary.motif);
+    ASSERT_NE(shell, 0u);
+    Display *display = program.display();
+    const Window abacus = AbacusWindow(display, shell, binary.motif);
+    XWindowAttributes initial;
+    XGetWindowAttributes(display, shell, &initial);
+    const unsigned long blue = NamedPixel(display, "blue"), white = NamedPixel(display, "white");
+    auto Size = [&](Window w) {
+        XWindowAttributes a;
+        XGetWindowAttributes(display, w, &a);
+        return std::pair<int, int>(a.width, a.height);
+    };
+
+    XResizeWindow(display, shell, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return Size(shell) == std::pair<int, int>(1, 1); }));
+    Pause(300);
+
+    /* The server takes windows up to 65535 pixels a side; the protocol's coordinates reach 32767. */
+    XMoveResizeWindow(display, shell, -2000, 0, 65535, 65535);
+    ASSERT_TRUE(WaitUntil([&] { return Size(shell) == std::pair<int, int>(65535, 65535); }));
+    Pause(500);
+    if (!binary.motif) {
+        /* pitch (5460, 5957), origin (3, 1); the first rail at x = 3 + 8 + 5452 / 2. */
+        ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 2737, 500) == blue; })) << "first rail";
+        EXPECT_EQ(PixelOf(display, abacus, 2736, 500), white);
+        EXPECT_EQ(PixelOf(display, abacus, 2738, 500), white);
+        EXPECT_EQ(PixelOf(display, abacus, 2500, 1), blue) << "top edge";
+        EXPECT_EQ(PixelOf(display, abacus, 2500, 0), white) << "above the frame";
+        EXPECT_EQ(PixelOf(display, abacus, 2500, 2), white) << "inside the upper box";
+    }
+
+    XMoveResizeWindow(display, shell, 0, 0, static_cast<unsigned>(initial.width),
+                      static_cast<unsigned>(initial.height));
+    ASSERT_TRUE(WaitUntil([&] { return Size(shell) == std::pair<int, int>(initial.width, initial.height); }));
+    ASSERT_TRUE(WaitUntil([&] { return Size(abacus) == std::pair<int, int>(400, 200); }));
+    /* The default picture again, and it still answers the pointer. */
+    const auto [x, y] = DefaultBead(false, 0, 3);
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 4, 3) == blue; })) << "frame corner";
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == NamedPixel(display, "green"); }));
+    user::Click(display, abacus, x, y);
+    const auto [x1, y1] = DefaultBead(false, 0, 1);
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x1, y1) == NamedPixel(display, "green"); }));
+    if (!binary.motif) {
+        EXPECT_TRUE(program.WaitForTitle("tallyrod =1"));
+    }
+    EXPECT_EQ(program.Stderr().find("X Error"), std::string::npos) << program.Stderr();
+    TypeQuit(display, abacus);
+    EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, WindowSize, testing::ValuesIn(Binaries()), BinaryName);
+
+/* ---- Pauses beyond 32 bits of microseconds ---- */
+
+struct DelayCase {
+    const char *name;
+    const char *delay;
+    const char *warning; /* null: none */
+};
+
+class LongDelay : public testing::TestWithParam<std::tuple<Binary, DelayCase>> {};
+
+TEST_P(LongDelay, MovePausesInWhole)
+{
+    const auto &[binary, c] = GetParam();
+    PrivateServer server;
+    std::vector<std::string> args = With({});
+    args.insert(args.end(), {"-delay", c.delay});
+    Program program(binary.path, binary.name, args);
+    const Window abacus = FindAbacus(program, binary.motif);
+    ASSERT_NE(abacus, 0u);
+    Display *display = program.display();
+    const unsigned long green = NamedPixel(display, "green");
+    const auto [x, y] = DefaultBead(false, 0, 3);
+    const auto [x1, y1] = DefaultBead(false, 0, 1);
+    const auto [x2, y2] = DefaultBead(false, 0, 2);
+    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == green; }));
+    user::Click(display, abacus, x, y);
+    /* The first of the two steps shows at once; the second waits for the pause. */
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x2, y2) == green; }));
+    Pause(1500);
+    EXPECT_NE(PixelOf(display, abacus, x1, y1), green) << "the pause was cut short";
+    if (!binary.motif) {
+        EXPECT_EQ(program.Title(), "tallyrod =0");
+    }
+    const std::string err = program.Stderr();
+    if (c.warning != nullptr) {
+        EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    } else {
+        EXPECT_EQ(err, "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LongDelay,
+    testing::Combine(testing::ValuesIn(Binaries()),
+                     testing::Values(DelayCase{"justBeyond32Bits", "4294968", nullptr},
+                                     DelayCase{"largest", "2147483647", nullptr},
+                                     DelayCase{"mostNegative", "-2147483648", "Delay out of bounds, use 0..MAXINT"})),
+    [](const auto &info) { return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name; });
+
+/* ---- Rails for which the system has no memory ---- */
+
+class NoMemory : public testing::TestWithParam<Binary> {};
+
+TEST_P(NoMemory, EndsWithTheToolkitError)
+{
+    PrivateServer server;
+    /* 2147483644 rails need 17 GB: refused under a 2 GB address space (for the
+     * sanitized programs, through the sanitizer's own allocation limit). */
+    std::optional<AsanOptions> sanitizerLimit(std::in_place, "allocator_may_return_null=1:max_allocation_size_mb=2048");
+#ifndef TALLYROD_SANITIZED
+    rlimit previous;
+    getrlimit(RLIMIT_AS, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = 2048UL << 20;
+    setrlimit(RLIMIT_AS, &limited);
+#endif
+    Program program(GetParam().path, GetParam().name, {"-bars", "2147483644"});
+#ifndef TALLYROD_SANITIZED
+    setrlimit(RLIMIT_AS, &previous);
+#endif
+    sanitizerLimit.reset();
+    const auto status = program.Wait(30);
+    ASSERT_TRUE(status.has_value()) << "signal " << program.signal();
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(program.Stderr().find("Not enough memory, exiting."), std::string::npos) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, NoMemory, testing::ValuesIn(Binaries()), BinaryName);
+
+} // namespace

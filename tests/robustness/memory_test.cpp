@@ -1,0 +1,84 @@
+/* Resident memory of the real programs over tens of thousands of moves and reports. */
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+
+#include <gtest/gtest.h>
+
+#include "PrivateServer.h"
+#include "Program.h"
+#include "Screen.h"
+
+namespace {
+
+long ResidentKilobytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string word;
+    while (status >> word)
+        if (word == "VmRSS:") {
+            long kilobytes = -1;
+            status >> kilobytes;
+            return kilobytes;
+        }
+    return -1;
+}
+
+class Memory : public testing::TestWithParam<Binary> {};
+
+TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
+{
+    PrivateServer server;
+    /* The sanitizer keeps freed blocks aside for a while; here they must be reused at once. */
+    std::optional<AsanOptions> reuse(std::in_place, "quarantine_size_mb=0:thread_local_quarantine_size_kb=0");
+    Program program(GetParam().path, GetParam().name,
+                    {"-delay", "0", "-bead", "red", "-bd", "red", "-geometry", "+0+0"});
+    reuse.reset();
+    const Window abacus = FindAbacus(program, GetParam().motif);
+    ASSERT_NE(abacus, 0u);
+    Display *display = program.display();
+    const unsigned long red = NamedPixel(display, "red");
+    const auto [x3, y3] = DefaultBead(false, 0, 3);
+    const auto [x1, y1] = DefaultBead(false, 0, 1);
+    const auto [mx3, my3] = DefaultBead(false, 1, 3);
+    const auto [mx1, my1] = DefaultBead(false, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x3, y3) == red; }));
+
+    /* Moves of rail 0 up and down, each reported; then one of rail 1 that shows
+     * when the program has handled all of them. */
+    int moves = 0;
+    auto Batch = [&](int pairs) {
+        for (int i = 0; i < pairs; i++) {
+            SendClick(display, abacus, x3, y3);
+            SendClick(display, abacus, x1, y1);
+        }
+        SendClick(display, abacus, mx3, my3);
+        const bool up = WaitUntil([&] { return PixelOf(display, abacus, mx1, my1) == red; }, 120);
+        SendClick(display, abacus, mx1, my1);
+        const bool down = WaitUntil([&] { return PixelOf(display, abacus, mx1, my1) != red; }, 120);
+        moves += 2 * pairs + 2;
+        return up && down;
+    };
+    ASSERT_TRUE(Batch(1000));
+    ASSERT_TRUE(Batch(1000));
+    const long before = ResidentKilobytes(program.pid());
+    const int counted = moves;
+    for (int i = 0; i < 10; i++)
+        ASSERT_TRUE(Batch(1000)) << "batch " << i;
+    const long after = ResidentKilobytes(program.pid());
+    ASSERT_GT(before, 0);
+    const int measured = moves - counted;
+    ASSERT_GE(measured, 20000);
+    /* Less than 50 bytes a move, a megabyte over the run, leaves room for the allocator only. */
+    EXPECT_LT((after - before) * 1024, 50L * measured) << before << " kB before, " << after << " kB after "
+                                                        << measured << " moves";
+    if (!GetParam().motif) {
+        EXPECT_EQ(program.Title(), "tallyrod =0");
+    }
+    TypeQuit(display, abacus);
+    EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, Memory, testing::ValuesIn(Binaries()), BinaryName);
+
+} // namespace
