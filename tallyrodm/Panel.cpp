@@ -15,6 +15,7 @@ Widget valueLabel = nullptr;
 
 namespace {
 
+/* Sets columns left to right of a row; the leftmost pixel is a byte's least significant bit. */
 constexpr void SetColumns(MouseBitmap &bits, int row, int left, int right)
 {
     for (int column = left; column <= right; column++)
@@ -44,6 +45,7 @@ constexpr MouseBitmap MakeMouse(int firstBlock, int secondBlock)
 
 } // namespace
 
+/* The marked button is the clear one: columns 4-5 on the left, 10-11 on the right. */
 constexpr MouseBitmap mouseLeftData = MakeMouse(6, 9);
 constexpr MouseBitmap mouseRightData = MakeMouse(5, 8);
 const MouseBitmap mouseLeftBitmap = mouseLeftData;
