@@ -26,7 +26,14 @@ Clock::time_point After(double seconds)
 
 void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
 
-/* Searches the tree under root for the window whose WM_CLASS name is name. */
+bool Viewable(Display *display, Window window)
+{
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+/* Searches the tree under root for the viewable window whose WM_CLASS name is name
+ * (Motif keeps a hidden window of the same name beside the shell). */
 Window FindByClassName(Display *display, Window root, const std::string &name)
 {
     Window parent, *children = nullptr;
@@ -37,7 +44,7 @@ Window FindByClassName(Display *display, Window root, const std::string &name)
     for (unsigned i = 0; i < count && found == 0; i++) {
         XClassHint hint;
         if (XGetClassHint(display, children[i], &hint)) {
-            if (hint.res_name != nullptr && name == hint.res_name)
+            if (hint.res_name != nullptr && name == hint.res_name && Viewable(display, children[i]))
                 found = children[i];
             XFree(hint.res_name);
             XFree(hint.res_class);
@@ -146,15 +153,10 @@ Window Program::FindWindow(double seconds)
 {
     const auto deadline = After(seconds);
     while (shell_ == 0 && Clock::now() < deadline) {
-        Window w = FindByClassName(display_, DefaultRootWindow(display_), name_);
-        if (w != 0) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(display_, w, &attributes) && attributes.map_state == IsViewable) {
-                shell_ = w;
-                XSelectInput(display_, shell_, PropertyChangeMask);
-            }
-        }
-        if (shell_ == 0)
+        shell_ = FindByClassName(display_, DefaultRootWindow(display_), name_);
+        if (shell_ != 0)
+            XSelectInput(display_, shell_, PropertyChangeMask);
+        else
             Nap();
     }
     return shell_;
