@@ -232,8 +232,9 @@ public:
                            abacus_.GCName(r.gc), r.x, r.y, r.width, r.height);
                 const Box sent = Extent(out[k]);
                 FUZZ_CHECK(Intersect(Extent(r), window).Contains(sent) && Intersect(sent, reach) == shown,
-                           "%s: %s (%lld, %lld, %lld, %lld) was cut to (%lld, %lld, %lld, %lld)", what, name, r.x,
-                           r.y, r.width, r.height, out[k].x, out[k].y, out[k].width, out[k].height);
+                           "%s: %s (%lld, %lld, %lld, %lld) cut to the window is not the next request (%lld, %lld, "
+                           "%lld, %lld)",
+                           what, name, r.x, r.y, r.width, r.height, out[k].x, out[k].y, out[k].width, out[k].height);
                 k++;
             } else {
                 FUZZ_CHECK(Intersect(Extent(r), reach).Empty(),
