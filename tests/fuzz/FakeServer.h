@@ -57,6 +57,9 @@ private:
     Screen screen_{};
 };
 
+/* Integer division rounded down, for pixels left of or above the origin. */
+inline long long FloorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+
 /* Reads a fuzzer's input from the front; past its end every read gives 0. */
 class Input {
 public:

@@ -66,7 +66,7 @@ bool Fits(const fake::Request &r)
            r.width <= kMaxSize && r.height >= 0 && r.height <= kMaxSize;
 }
 
-long long FloorDiv(long long a, long long b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+using fake::FloorDiv;
 long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
 
 /* The layout, in wide integers, step by step as the rules give it. */

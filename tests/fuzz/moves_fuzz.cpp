@@ -1,7 +1,8 @@
 /*
  * Presses, releases and clears as the actions get them, on an abacus of
  * any shape in a window of any size.  After each one the beads obey the
- * move rules, the counter reads what the beads are worth (by a big-number
+ * move rules, the window shows a bead in every cell that holds one and in
+ * no other, the counter reads what the beads are worth (by a big-number
  * model), a completed move reports once and a clear once per rail and deck
  * that was not at rest.
  *
@@ -39,6 +40,85 @@ std::size_t Count(Kind kind)
         std::count_if(fake::requests.begin(), fake::requests.end(), [kind](const fake::Request &r) { return r.kind == kind; }));
 }
 
+/*
+ * What the window shows in each bead cell, a bead or nothing, followed from
+ * the requests: an erase empties a cell, a bead drawn in it fills it.  Only
+ * cells whose requests the protocol can carry are compared, and none when
+ * a bead can be too small to send anything or there are too many cells.
+ */
+class Cells {
+public:
+    explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(ComputeLayout(abacus.widget()))
+    {
+        const long long cells = a_.bars * (a_.decks[DECK_BOTTOM].slots + static_cast<long long>(a_.decks[DECK_TOP].slots));
+        if (cells <= 200000 && !(l_.beadX == l_.beadY && l_.beadY <= 1))
+            shown_.assign(static_cast<std::size_t>(cells), false);
+    }
+
+    /* Follows the requests sent since the last look, and forgets them. */
+    void Take()
+    {
+        for (const fake::Request &r : fake::requests) {
+            if (shown_.empty() || r.kind == Kind::Flush || r.kind == Kind::Report || r.gc == a_.frameGC)
+                continue;
+            int deck, rail, slot;
+            FUZZ_CHECK(Locate(r.x, r.y, deck, rail, slot), "%s %s at (%lld, %lld) lies in no bead's cell",
+                       fake::KindName(r.kind), abacus_.GCName(r.gc), r.x, r.y);
+            shown_[Index(deck, rail, slot)] = r.gc != a_.eraseGC;
+        }
+        fake::Clear();
+    }
+
+    /* Every cell shows a bead exactly where the bead model has one. */
+    void Compare() const
+    {
+        if (shown_.empty())
+            return;
+        for (int deck : {DECK_BOTTOM, DECK_TOP})
+            for (int rail = 0; rail < a_.bars; rail++)
+                for (int slot = 1; slot <= a_.decks[deck].slots; slot++) {
+                    const long long x = CellX(rail), y = CellY(deck, slot);
+                    if (x < -32768 || y < -32768 || x + l_.beadX > 32767 || y + l_.beadY > 32767)
+                        continue;
+                    const int c = a_.decks[deck].counted[rail];
+                    const bool bead = slot <= c || slot > c + a_.spaces;
+                    FUZZ_CHECK(shown_[Index(deck, rail, slot)] == bead,
+                               "deck %d rail %d slot %d shows %s, the beads say %s", deck, rail, slot,
+                               shown_[Index(deck, rail, slot)] ? "a bead" : "nothing", bead ? "a bead" : "nothing");
+                }
+    }
+
+private:
+    long long CellX(int rail) const { return l_.originX + l_.gapX + (a_.bars - rail - 1LL) * l_.pitchX; }
+    long long DeckY(int deck) const { return (deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight) + l_.gapY; }
+    long long CellY(int deck, int slot) const { return DeckY(deck) + (slot - 1LL) * l_.pitchY; }
+    std::size_t Index(int deck, int rail, int slot) const
+    {
+        const long long before = deck == DECK_TOP ? a_.bars * static_cast<long long>(a_.decks[DECK_BOTTOM].slots) : 0;
+        return static_cast<std::size_t>(before + rail * static_cast<long long>(a_.decks[deck].slots) + slot - 1);
+    }
+    bool Locate(long long x, long long y, int &deck, int &rail, int &slot) const
+    {
+        const long long column = fake::FloorDiv(x - CellX(a_.bars - 1), l_.pitchX);
+        if (column < 0 || column >= a_.bars || x - CellX(a_.bars - 1) - column * l_.pitchX > l_.beadX)
+            return false;
+        rail = static_cast<int>(a_.bars - 1 - column);
+        for (deck = DECK_BOTTOM; deck <= DECK_TOP; deck++) {
+            const long long row = fake::FloorDiv(y - DeckY(deck), l_.pitchY);
+            if (row >= 0 && row < a_.decks[deck].slots && y - DeckY(deck) - row * l_.pitchY <= l_.beadY) {
+                slot = static_cast<int>(row + 1);
+                return true;
+            }
+        }
+        return false;
+    }
+
+    fake::Abacus &abacus_;
+    const AbacusPart &a_;
+    const WideLayout l_;
+    std::vector<bool> shown_;
+};
+
 XEvent Button(int type, int x, int y)
 {
     XEvent event{};
@@ -49,7 +129,7 @@ XEvent Button(int type, int x, int y)
 }
 
 /* A button-1 press and release at (x, y). */
-void Click(fake::Abacus &abacus, int x, int y)
+void Click(fake::Abacus &abacus, Cells &cells, int x, int y)
 {
     AbacusPart &a = abacus.part();
     const auto widget = reinterpret_cast<Widget>(abacus.widget());
@@ -62,7 +142,7 @@ void Click(fake::Abacus &abacus, int x, int y)
                "a press at (%d, %d) recorded deck %d, the hit test says %d", x, y, a.pressDeck, onBead ? deck : -1);
     const int before = onBead ? a.decks[deck].counted[rail] : 0;
 
-    fake::Clear();
+    cells.Take();
     XEvent release = Button(ButtonRelease, x, y);
     ReleaseAbacus(widget, &release, nullptr, nullptr);
     FUZZ_CHECK(a.pressDeck == -1, "a press is still pending after the release");
@@ -80,7 +160,7 @@ void Click(fake::Abacus &abacus, int x, int y)
                a.spaces, Count(Kind::Flush));
 }
 
-void Clear(fake::Abacus &abacus)
+void Clear(fake::Abacus &abacus, Cells &cells)
 {
     const AbacusPart &a = abacus.part();
     std::size_t away = 0;
@@ -88,7 +168,7 @@ void Clear(fake::Abacus &abacus)
         for (const BeadDeck &d : a.decks)
             away += d.counted[rail] != (d.orient ? d.beads : 0);
 
-    fake::Clear();
+    cells.Take();
     ClearAbacus(reinterpret_cast<Widget>(abacus.widget()), nullptr, nullptr, nullptr);
     FUZZ_CHECK(Count(Kind::Report) == away, "a clear of %zu rails away from rest reported %zu times", away,
                Count(Kind::Report));
@@ -118,13 +198,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     a.delay = 0;
     RebuildBeads(w);
     Resize(reinterpret_cast<Widget>(w));
+    Cells cells(abacus);
+    Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+    cells.Take();
+    cells.Compare();
 
     for (int step = 0; !in.Empty() && step < 64; step++) {
         switch (in.U8() % 4) {
         case 0: {
             /* Anywhere in the window, or outside it. */
             const int x = static_cast<std::int16_t>(in.U16()), y = static_cast<std::int16_t>(in.U16());
-            Click(abacus, x, y);
+            Click(abacus, cells, x, y);
             break;
         }
         case 1: {
@@ -137,21 +221,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const long long y = (deck == DECK_TOP ? l.originY : l.originY + l.topHeight) + l.gapY +
                                 (slot - 1LL) * l.pitchY + l.beadY / 2;
             if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767)
-                Click(abacus, static_cast<int>(x), static_cast<int>(y));
+                Click(abacus, cells, static_cast<int>(x), static_cast<int>(y));
             break;
         }
         case 2:
-            Clear(abacus);
+            Clear(abacus, cells);
             break;
         default: {
             /* A clear between the press and the release. */
             XEvent press = Button(ButtonPress, static_cast<std::int16_t>(in.U16()), static_cast<std::int16_t>(in.U16()));
             SelectAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
-            Clear(abacus);
+            Clear(abacus, cells);
             ReleaseAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
             break;
         }
         }
+        cells.Take();
+        cells.Compare();
         for (int rail = 0; rail < a.bars; rail++)
             for (const BeadDeck &d : a.decks)
                 FUZZ_CHECK(d.counted[rail] >= 0 && d.counted[rail] <= d.beads, "rail %d holds %d of %d beads above the gap",
