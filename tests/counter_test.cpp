@@ -17,6 +17,9 @@ struct CounterCase {
     const char *after;
 };
 
+/* Test names show the case's name. */
+void PrintTo(const CounterCase &c, std::ostream *os) { *os << c.name; }
+
 const CounterCase kCounterCases[] = {
     {"addNoCarry", 1, "003", 4, 0, "007"},
     {"addCarry", 1, "008", 5, 0, "013"},

@@ -44,6 +44,9 @@ struct HitCase {
     int deck, rail, slot;
 };
 
+/* Test names show the case's name. */
+void PrintTo(const HitCase &c, std::ostream *os) { *os << c.name; }
+
 /* Layout: origin (4, 3), pitch (32, 17), upper deck 72 rows; at rest slots 1-2 of
  * the upper deck and 1-2 of the lower deck are the gaps. */
 const HitCase kHitCases[] = {

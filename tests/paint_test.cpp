@@ -14,6 +14,9 @@ struct LayoutCase {
     int pitchX, pitchY, beadX, beadY, frameWidth, topHeight, bottomHeight, originX, originY;
 };
 
+/* Test names show the case's name. */
+void PrintTo(const LayoutCase &c, std::ostream *os) { *os << c.name; }
+
 const LayoutCase kLayoutCases[] = {
     {"defaults", 400, 200, {}, 32, 17, 24, 15, 394, 72, 123, 4, 3},
     {"narrow", 99, 200, {}, 8, 17, 0, 15, 106, 72, 123, -2, 3},

@@ -97,6 +97,9 @@ struct OutsideCase {
     const char *value;
 };
 
+/* Test names show the case's name. */
+void PrintTo(const OutsideCase &c, std::ostream *os) { *os << c.name; }
+
 class Outside : public User, public testing::WithParamInterface<OutsideCase> {};
 
 TEST_P(Outside, PressesBeyondTheFrameReachTheNearestSlot)
@@ -197,6 +200,9 @@ struct QuitCase {
     const char *key;
     bool control;
 };
+
+/* Test names show the case's name. */
+void PrintTo(const QuitCase &c, std::ostream *os) { *os << c.name; }
 
 class Quit : public User, public testing::WithParamInterface<QuitCase> {};
 

@@ -31,6 +31,9 @@ struct ValidationCase {
     Settings expected;
 };
 
+/* Test names show the case's name. */
+void PrintTo(const ValidationCase &c, std::ostream *os) { *os << c.name; }
+
 constexpr Settings kDefaults = {12, 10, 2, 2, 5, 5, 1, 100};
 
 Settings With(Settings s, int Settings::*field, int value)
