@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xatom.h>
+
 #include "PrivateServer.h"
 #include "Program.h"
 #include "Screen.h"
@@ -47,6 +49,14 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
     /* Moves of rail 0 up and down, each reported; then one of rail 1 that shows
      * when the program has handled all of them. */
     int moves = 0;
+    long reports = 0; /* title changes seen, for tallyrod */
+    auto CountReports = [&] {
+        while (XPending(display)) {
+            XEvent event;
+            XNextEvent(display, &event);
+            reports += event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME;
+        }
+    };
     auto Batch = [&](int pairs) {
         for (int i = 0; i < pairs; i++) {
             SendClick(display, abacus, x3, y3);
@@ -57,23 +67,29 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
         SendClick(display, abacus, mx1, my1);
         const bool down = WaitUntil([&] { return PixelOf(display, abacus, mx1, my1) != red; }, 120);
         moves += 2 * pairs + 2;
+        XSync(display, False);
+        CountReports();
         return up && down;
     };
-    ASSERT_TRUE(Batch(1000));
-    ASSERT_TRUE(Batch(1000));
+    /* Small batches keep the queue of events waiting in the program short. */
+    for (int i = 0; i < 8; i++)
+        ASSERT_TRUE(Batch(250)) << "warm-up " << i;
     const long before = ResidentKilobytes(program.pid());
     const int counted = moves;
-    for (int i = 0; i < 10; i++)
-        ASSERT_TRUE(Batch(1000)) << "batch " << i;
+    for (int i = 0; i < 40; i++)
+        ASSERT_TRUE(Batch(250)) << "batch " << i;
     const long after = ResidentKilobytes(program.pid());
     ASSERT_GT(before, 0);
+    RecordProperty("residentKilobytesBefore", std::to_string(before));
+    RecordProperty("residentKilobytesAfter", std::to_string(after));
     const int measured = moves - counted;
     ASSERT_GE(measured, 20000);
-    /* Less than 50 bytes a move, a megabyte over the run, leaves room for the allocator only. */
-    EXPECT_LT((after - before) * 1024, 50L * measured) << before << " kB before, " << after << " kB after "
+    /* Less than 10 bytes a move (a lost block of any size would cost more) leaves room for the allocator only. */
+    EXPECT_LT((after - before) * 1024, 10L * measured) << before << " kB before, " << after << " kB after "
                                                         << measured << " moves";
     if (!GetParam().motif) {
         EXPECT_EQ(program.Title(), "tallyrod =0");
+        EXPECT_GE(reports, moves) << "every move is reported";
     }
     TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
