@@ -11,7 +11,7 @@
  *   probe startup [-settle MS] -- PROGRAM ARGS...
  *   probe repaint [-n N] [-rounds R] -- PROGRAM ARGS... [--- PROGRAM ARGS...]
  *   probe move    [-n N] [-delay MS] [shape options] -- PROGRAM ARGS...
- *   probe memory  [-moves N] [shape options] -- PROGRAM ARGS...
+ *   probe memory  [-moves N,N...] [shape options] -- PROGRAM ARGS...
  *
  * Shape options (what the abacus looks like, to aim the clicks):
  *   -bars N -spaces N -tbeads N -bbeads N
@@ -79,6 +79,7 @@ struct Program {
     Window top = 0;
     Window target = 0;
     double t0 = 0, tMap = -1;
+    double tTitle = -1; /* when the title first showed a value */
     int titles = 0; /* title changes that carry a value, as the probe sees them */
     int titleRecords = 0; /* changes of WM_NAME among the recorded requests */
     std::vector<Record> recs;
@@ -200,8 +201,11 @@ void OnEvent(const XEvent &e)
         }
     } else if (e.type == PropertyNotify && e.xproperty.atom == wmName && e.xproperty.state == PropertyNewValue) {
         Program *p = ByWindow(e.xproperty.window);
-        if (p != nullptr && TitleHasValue(e.xproperty.window))
+        if (p != nullptr && TitleHasValue(e.xproperty.window)) {
             p->titles++;
+            if (p->tTitle < 0)
+                p->tTitle = Now();
+        }
 
     }
 }
@@ -450,7 +454,7 @@ struct Options {
     std::string mode;
     int n = 20;
     int rounds = 10;
-    int moves = 10000;
+    std::vector<int> moves = {1000, 10000}; /* where the memory is read */
     double settle = 100;
     double delay = 100;
     bench::AbacusShape shape;
@@ -478,8 +482,11 @@ Options Parse(int argc, char **argv)
             o.n = atoi(v);
         else if (a == "-rounds")
             o.rounds = atoi(v);
-        else if (a == "-moves")
-            o.moves = atoi(v);
+        else if (a == "-moves") {
+            o.moves.clear();
+            for (const char *c = v; *c != '\0'; c = strchr(c, ',') != nullptr ? strchr(c, ',') + 1 : "")
+                o.moves.push_back(atoi(c));
+        }
         else if (a == "-settle")
             o.settle = atof(v);
         else if (a == "-delay")
@@ -553,6 +560,8 @@ void Startup(const Options &o)
     Out(p, "map_ms", p.tMap - p.t0);
     Out(p, "expose_ms", exposed - p.t0);
     Out(p, "shown_ms", answered - p.t0);
+    if (p.tTitle >= 0)
+        Out(p, "title_ms", p.tTitle - p.t0);
     Out(p, "roundtrips_expose", rtExpose);
     Out(p, "roundtrips_shown", rtShown);
     Out(p, "requests_expose", requests);
@@ -586,6 +595,7 @@ void Repaint(const Options &o)
         StartShown(p, o);
     /* Round 0 warms up caches on both sides and is not reported. */
     for (int round = 0; round <= o.rounds; round++) {
+        std::vector<double> rates(programs.size());
         for (std::size_t k = 0; k < programs.size(); k++) {
             /* Alternate the order from round to round. */
             Program &p = programs[round % 2 == 0 ? k : programs.size() - 1 - k];
@@ -602,12 +612,16 @@ void Repaint(const Options &o)
             const Traffic t = CountReports(p, firstReport, firstReport + o.n);
             if (round == 0)
                 continue;
+            rates[&p - programs.data()] = o.n / ((end - begin) / 1000);
             Out(p, "repaints_per_s", o.n / ((end - begin) / 1000));
             Out(p, "requests_per_repaint", t.requests / o.n);
             Out(p, "bytes_per_repaint", t.bytes / o.n);
             Out(p, "prims_per_repaint", t.prims / o.n);
             Out(p, "replies_per_repaint", t.replies / o.n);
         }
+        /* The first program against the second, in the same round: the noise of the machine cancels. */
+        if (round > 0 && programs.size() >= 2)
+            Out(programs[0], "paired_ratio", rates[0] / rates[1]);
     }
     for (Program &p : programs)
         Stop(p);
@@ -685,10 +699,11 @@ void Memory(const Options &o)
     Out(p, "hwm_start_kb", static_cast<double>(hwm));
     Out(p, "rss_start_kb", static_cast<double>(rss));
 
-    constexpr int kBatch = 50;
+    /* Programs kept in step by their title take moves 50 at a time, the others 200. */
+    const int kBatch = titled ? 50 : 200;
     int done = 0;
     double requests = 0;
-    for (int checkpoint : {o.moves / 10, o.moves}) {
+    for (int checkpoint : o.moves) {
         while (done < checkpoint) {
             const int batch = std::min(kBatch, checkpoint - done);
             const int want = p.titles + batch;

@@ -43,12 +43,28 @@ fig() { # KEY [DIGITS]: median (min-max)
 verdict() { if awk "BEGIN { exit !($1) }"; then echo met; else echo "NOT MET"; fi; }
 
 row() { printf '%-44s %-28s %-26s %s\n' "$1" "$2" "$3" "$4"; }
-# compare LABEL KEY_A KEY_B GOAL_OP GOAL [DIGITS]: figure A, ratio A/B, goal and verdict
+# paired KEY_A KEY_B: median over the rounds of A / B within each round
+# (both keys "section program metric"), or nothing when no round has both.
+paired() {
+  awk -v a="$1" -v b="$2" '
+    { key = $1 " " $2 " " $3 }
+    key == a { A[$5] = $4 } key == b { B[$5] = $4 }
+    END {
+      for (r in A) if ((r in B) && B[r] != 0) x[++n] = A[r] / B[r]
+      if (!n) exit
+      for (i = 2; i <= n; i++) { v = x[i]; j = i - 1; while (j > 0 && x[j] > v) { x[j + 1] = x[j]; j-- } x[j + 1] = v }
+      printf "%.2f", n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2
+    }' "$raw"
+}
+# compare LABEL KEY_A KEY_B GOAL_OP GOAL [DIGITS]: figure A, ratio A/B paired
+# by round (of medians where the two were not run in the same rounds), goal
+# and verdict
 compare() {
   local label=$1 a=$2 b=$3 op=$4 goal=$5 digits=${6:-2}
   if has "$a" && has "$b"; then
     local ratio
-    ratio=$(calc "${med[$a]} / ${med[$b]}" 2)
+    ratio=$(paired "$a" "$b")
+    [ -n "$ratio" ] || ratio=$(calc "${med[$a]} / ${med[$b]}" 2)
     row "$label" "$(fig "$a" "$digits")" "ratio ${ratio} (goal $op $goal)" "$(verdict "$ratio $op $goal")"
   else
     row "$label" "not measured" "" ""
@@ -66,7 +82,7 @@ bound() {
 info() { row "$1" "$(fig "$2" "${3:-2}")" "${4:-}" ""; }
 
 cat "$out/machine.txt"
-echo "Figures: median (min-max) over the repeats of this run; ratios are of medians of the same run."
+echo "Figures: median (min-max) over the repeats of this run; ratios are medians of the ratios within each round of this run."
 echo
 
 echo "1. Start-up (ms from exec), round trips before the first exposure"
@@ -74,12 +90,20 @@ for p in tallyrod barext xlogo xeyes tallyrodm baremotif; do
   has "startup $p map_ms" || continue
   info "  $p: exec -> window mapped" "startup $p map_ms"
   info "  $p: exec -> first exposure answered" "startup $p shown_ms"
+  has "startup $p title_ms" && info "  $p: exec -> title with the value seen" "startup $p title_ms"
   info "  $p: round trips before first Expose" "startup $p roundtrips_expose" 0
   info "  $p: round trips until answered" "startup $p roundtrips_shown" 0
 done
 compare "  tallyrod / barext, answered" "startup tallyrod shown_ms" "startup barext shown_ms" "<=" 1.3
 compare "  tallyrod / barext, mapped" "startup tallyrod map_ms" "startup barext map_ms" "<=" 1.3
 compare "  tallyrod / barext, round trips" "startup tallyrod roundtrips_expose" "startup barext roundtrips_expose" "<=" 1.3 0
+# Colour names: barext with one name shows what a name costs any toolkit
+# program (one look-up, plus Xlib's colour-management set-up on the first).
+if has "startup1m tallyrod-4colours roundtrips_expose" && has "startup1m barext-1colour roundtrips_expose"; then
+  info "  barext with 1 colour name: round trips" "startup1m barext-1colour roundtrips_expose" 0
+  limit=$(calc "1.3 * (${med[startup1m barext-1colour roundtrips_expose]} - 1) + 4" 1)
+  bound "  tallyrod with 4 colour names: round trips" "startup1m tallyrod-4colours roundtrips_expose" "<=" "$limit" 0
+fi
 compare "  tallyrod / xlogo, answered" "startup tallyrod shown_ms" "startup xlogo shown_ms" "<" 1
 compare "  tallyrod / xeyes, answered" "startup tallyrod shown_ms" "startup xeyes shown_ms" "<" 1
 compare "  tallyrodm / baremotif, answered" "startup tallyrodm shown_ms" "startup baremotif shown_ms" "<=" 1.1
@@ -90,19 +114,24 @@ echo "2. Memory: peak resident size (KiB)"
 for p in tallyrod barext xlogo xeyes tallyrodm baremotif; do
   has "memory $p hwm_start_kb" || continue
   info "  $p: after start-up" "memory $p hwm_start_kb" 0
+  # growth is read between the last two readings, past the first moves' warm-up
   last=$(awk -v p="$p" '$1 == "memory" && $2 == p && $3 ~ /^hwm_[0-9]+_kb$/ { sub(/^hwm_/, "", $3); sub(/_kb$/, "", $3); if ($3 > m) m = $3 } END { print m }' "$out/stats.txt")
-  first=$(awk -v p="$p" '$1 == "memory" && $2 == p && $3 ~ /^hwm_[0-9]+_kb$/ { sub(/^hwm_/, "", $3); sub(/_kb$/, "", $3); if (m == "" || $3 < m) m = $3 } END { print m }' "$out/stats.txt")
-  info "  $p: after $last moves" "memory $p hwm_${last}_kb" 0
+  first=$(awk -v p="$p" -v last="$last" '$1 == "memory" && $2 == p && $3 ~ /^hwm_[0-9]+_kb$/ { sub(/^hwm_/, "", $3); sub(/_kb$/, "", $3); if ($3 + 0 < last + 0 && $3 + 0 > m + 0) m = $3 } END { print m }' "$out/stats.txt")
+  for m in 200 1000 2000 6000 10000 30000; do
+    has "memory $p hwm_${m}_kb" && info "  $p: after $m moves" "memory $p hwm_${m}_kb" 0
+  done
   case $p in tallyrod | tallyrodm) info "  $p: requests per move (the moves took place)" "memory $p requests_per_move" 1 ;; esac
   case $p in tallyrod | tallyrodm)
     growth=$(calc "${med[memory $p hwm_${last}_kb]} - ${med[memory $p hwm_${first}_kb]}" 0)
     row "  $p: growth from $first to $last moves" "$growth KiB" "goal 0" "$(verdict "$growth <= 0")" ;;
   esac
 done
+moved=10000
+has "memory barext hwm_10000_kb" || moved=2000
 compare "  tallyrod / barext, after start-up" "memory tallyrod hwm_start_kb" "memory barext hwm_start_kb" "<=" 1.15 0
-compare "  tallyrod / barext, after the moves" "memory tallyrod hwm_${last:-10000}_kb" "memory barext hwm_${last:-10000}_kb" "<=" 1.15 0
+compare "  tallyrod / barext, after the moves" "memory tallyrod hwm_${moved}_kb" "memory barext hwm_${moved}_kb" "<=" 1.15 0
 compare "  tallyrodm / baremotif, after start-up" "memory tallyrodm hwm_start_kb" "memory baremotif hwm_start_kb" "<=" 1.1 0
-compare "  tallyrodm / baremotif, after the moves" "memory tallyrodm hwm_${last:-10000}_kb" "memory baremotif hwm_${last:-10000}_kb" "<=" 1.1 0
+compare "  tallyrodm / baremotif, after the moves" "memory tallyrodm hwm_${moved}_kb" "memory baremotif hwm_${moved}_kb" "<=" 1.1 0
 echo
 
 echo "3. Repaint: full repaints per second, exposures from a second client"
@@ -111,7 +140,8 @@ for bars in 12 30 100 300 1000; do
   s=repaint$bars
   has "$s tallyrod repaints_per_s" || continue
   info "  $bars rails: refpaint" "$s refpaint repaints_per_s" 1
-  compare "  $bars rails: tallyrod / refpaint" "$s tallyrod repaints_per_s" "$s refpaint repaints_per_s" ">=" 0.9 1
+  info "  $bars rails: tallyrod" "$s tallyrod repaints_per_s" 1
+  bound "  $bars rails: tallyrod / refpaint, paired by round" "$s tallyrod paired_ratio" ">=" 0.9
   beads=$((7 * bars))
   t=$(calc "1000000 / ${med[$s tallyrod repaints_per_s]} / $beads" 3)
   r=$(calc "1000000 / ${med[$s refpaint repaints_per_s]} / $beads" 3)

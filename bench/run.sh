@@ -56,11 +56,13 @@ trap stop_servers EXIT
 start_server 1280x1024x24 plain
 start_server 32100x520x24 wide
 
-# probe SECTION MODE ARGS...: one run of the probe, its samples filed under SECTION.
+# run_probe SECTION MODE ARGS...: one run of the probe, its samples filed
+# under SECTION with the number of the round ($round) after them.
+round=0
 run_probe() {
   local section=$1
   shift
-  "$probe" "$@" | sed "s/^/$section /" >>"$raw" || echo "probe failed: $*" >&2
+  "$probe" "$@" | sed "s/^/$section /; s/\$/ $round/" >>"$raw" || echo "probe failed: $*" >&2
 }
 
 machine="$(uname -srm), $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(free -g | awk '/Mem:/ {print $2}') GiB, load $(cut -d' ' -f1-3 /proc/loadavg)"
@@ -72,25 +74,28 @@ startup=("$tallyrod" /usr/bin/xlogo /usr/bin/xeyes "$build/bench/barext")
 n=${#startup[@]}
 runs=$(rounds 15 3)
 echo "== start-up: $runs rounds of ${n} programs" >&2
-for ((r = 0; r < runs; r++)); do
+for ((round = 0; round < runs; round++)); do
   for ((k = 0; k < n; k++)); do
-    DISPLAY=$plain run_probe startup startup -- "${startup[(k + r) % n]}"
+    DISPLAY=$plain run_probe startup startup -- "${startup[(k + round) % n]}"
   done
 done
-echo "== start-up at 1,000,000 rails" >&2
-for ((r = 0; r < $(rounds 5 2); r++)); do
+echo "== start-up at 1,000,000 rails, and with colour names" >&2
+for ((round = 0; round < $(rounds 5 2); round++)); do
   DISPLAY=$plain run_probe startup1m startup -- -label tallyrod-12 "$tallyrod"
   DISPLAY=$plain run_probe startup1m startup -- -label tallyrod-1m "$tallyrod" -bars 1000000
+  DISPLAY=$plain run_probe startup1m startup -- -label tallyrod-4colours "$tallyrod" \
+    -fg navy -bg ivory -bead firebrick -bd gold
+  DISPLAY=$plain run_probe startup1m startup -- -label barext-1colour "$build/bench/barext" -bg ivory
 done
 
-moves=$(rounds 10000 2000)
-echo "== memory: $moves moves" >&2
-for ((r = 0; r < $(rounds 3 1); r++)); do
+moves=$(rounds 1000,10000,30000 200,2000,6000)
+echo "== memory: read after $moves moves" >&2
+for ((round = 0; round < $(rounds 3 1); round++)); do
   for ((k = 0; k < n; k++)); do
-    program=${startup[(k + r) % n]}
+    program=${startup[(k + round) % n]}
     case $program in
       */tallyrod | */tallyrodm) DISPLAY=$plain run_probe memory memory -moves "$moves" -- "$program" -delay 0 ;;
-      *) DISPLAY=$plain run_probe memory memory -moves "$moves" -- "$program" ;;
+      *) DISPLAY=$plain run_probe memory memory -moves "${moves%,*}" -- "$program" ;;
     esac
   done
 done
@@ -100,9 +105,9 @@ echo "== repaint" >&2
 for bars in 12 30 100 300 1000; do
   width=$((8 + 32 * bars))
   [ "$bars" = 12 ] && width=400
-  batch=$((480 / bars))
-  [ $batch -lt 2 ] && batch=2
-  DISPLAY=$wide run_probe "repaint$bars" repaint -n "$batch" -rounds "$(rounds 10 3)" -- \
+  batch=$((1200 / bars))
+  [ $batch -lt 4 ] && batch=4
+  DISPLAY=$wide run_probe "repaint$bars" repaint -n "$batch" -rounds "$(rounds 15 3)" -- \
     "$tallyrod" -bars "$bars" -geometry "${width}x200+0+0" --- \
     "$build/bench/refpaint" -bars "$bars" -geometry "${width}x200+0+260"
 done
