@@ -3,6 +3,7 @@
 #define TALLYROD_TEST_SCREEN_H
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ struct Binary {
     std::string path;
     bool motif;
 };
+/* Test parameters print as the program's name. */
+inline void PrintTo(const Binary &binary, std::ostream *out) { *out << binary.name; }
 /* tallyrod, and tallyrodm when it is built. */
 std::vector<Binary> Binaries();
 /* For test names. */

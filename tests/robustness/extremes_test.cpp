@@ -67,15 +67,19 @@ struct HugeCase {
 
 /*
  * With more than 49 rails in 400 pixels the pitch is the smallest, 8, and the
- * window shows the middle of the frame: rails 8 columns apart, bars 5000 and
- * 1000000 both putting them at x = 4 mod 8.  49 rails fill the window with
- * rails at x = 8 mod 8.  Likewise 100000 spaces and 40 spaces give both a
- * slot pitch of 2 and put the upper box's bottom edge at row 95.
+ * window shows the middle of the frame: rails 8 columns apart, at x = 4 mod 8
+ * for 5000, 1000000 and 2^20 rails alike.  49 rails fill the window with rails
+ * at x = 0 mod 8.  Likewise 100000, 65536 and 40 spaces all give a slot pitch
+ * of 2 and put the upper box's bottom edge at row 95.  With 2^20 rails or 2^16
+ * spaces, a frame edge or a rail whose position and length were cut to 16 bits
+ * would cover only a few pixels of the window.
  */
 const HugeCase kHugeCases[] = {
     {"bars5000", {"-bars", "5000"}, {"-bars", "49"}, 4, 0, 390, 0, 199},
     {"bars1000000", {"-bars", "1000000"}, {"-bars", "49"}, 4, 0, 390, 0, 199},
+    {"bars1048576", {"-bars", "1048576"}, {"-bars", "49"}, 4, 0, 390, 0, 199},
     {"spaces100000", {"-spaces", "100000"}, {"-spaces", "40"}, 0, 0, 399, 11, 179},
+    {"spaces65536", {"-spaces", "65536"}, {"-spaces", "40"}, 0, 0, 399, 11, 179},
 };
 
 class HugeLayout : public testing::TestWithParam<std::tuple<Binary, HugeCase>> {};
@@ -231,10 +235,12 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
         EXPECT_TRUE(program.WaitForTitle("tallyrod =1"));
     }
     /* (tallyrodm's paned window keeps the abacus pane as small as it was made, so its
-     * picture is not checked after the 1 x 1 size.) */
+     * picture is not checked after the 1 x 1 size, and q goes straight to the pane.) */
     EXPECT_EQ(program.Stderr().find("X Error"), std::string::npos) << program.Stderr();
-    user::MoveTo(display, abacus, 0, 0);
-    user::Key(display, "q");
+    if (binary.motif)
+        SendKey(display, abacus, "q");
+    else
+        TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
 
