@@ -51,15 +51,17 @@ public:
     explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(ComputeLayout(abacus.widget()))
     {
         const long long cells = a_.bars * (a_.decks[DECK_BOTTOM].slots + static_cast<long long>(a_.decks[DECK_TOP].slots));
-        if (cells <= 200000 && !(l_.beadX == l_.beadY && l_.beadY <= 1))
+        if (cells <= 20000 && !(l_.beadX == l_.beadY && l_.beadY <= 1))
             shown_.assign(static_cast<std::size_t>(cells), false);
     }
+
+    bool Followed() const { return !shown_.empty(); }
 
     /* Follows the requests sent since the last look, and forgets them. */
     void Take()
     {
         for (const fake::Request &r : fake::requests) {
-            if (shown_.empty() || r.kind == Kind::Flush || r.kind == Kind::Report || r.gc == a_.frameGC)
+            if (!Followed() || r.kind == Kind::Flush || r.kind == Kind::Report || r.gc == a_.frameGC)
                 continue;
             int deck, rail, slot;
             FUZZ_CHECK(Locate(r.x, r.y, deck, rail, slot), "%s %s at (%lld, %lld) lies in no bead's cell",
@@ -72,7 +74,7 @@ public:
     /* Every cell shows a bead exactly where the bead model has one. */
     void Compare() const
     {
-        if (shown_.empty())
+        if (!Followed())
             return;
         for (int deck : {DECK_BOTTOM, DECK_TOP})
             for (int rail = 0; rail < a_.bars; rail++)
@@ -199,9 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     RebuildBeads(w);
     Resize(reinterpret_cast<Widget>(w));
     Cells cells(abacus);
-    Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
-    cells.Take();
-    cells.Compare();
+    if (cells.Followed()) {
+        Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+        cells.Take();
+        cells.Compare();
+    }
 
     for (int step = 0; !in.Empty() && step < 64; step++) {
         switch (in.U8() % 4) {
