@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,6 +40,8 @@ pid_t Spawn(const std::vector<const char *> &argv, int keepFd = -1)
 {
     const pid_t pid = fork();
     if (pid == 0) {
+        /* A test killed on a time-out takes its server along. */
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         const int null = open("/dev/null", O_RDWR);
         dup2(null, 0);
         dup2(null, 1);

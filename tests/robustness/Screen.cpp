@@ -136,6 +136,15 @@ AsanOptions::~AsanOptions()
         unsetenv("ASAN_OPTIONS");
 }
 
+bool HasSanitizerReport(const std::string &err)
+{
+    /* (A sanitizer's warning that it refused an allocation is no report.) */
+    for (const char *mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+        if (err.find(mark) != std::string::npos)
+            return true;
+    return false;
+}
+
 void TypeQuit(Display *display, Window abacus)
 {
     user::MoveTo(display, abacus, 200, 100);

@@ -73,6 +73,9 @@ private:
     bool had_;
 };
 
+/* Whether a program's standard error holds a report of a sanitizer (its leak check at exit among them). */
+bool HasSanitizerReport(const std::string &err);
+
 /* Types q with the pointer over the abacus, as a user ends the program. */
 void TypeQuit(Display *display, Window abacus);
 

@@ -16,9 +16,9 @@
 
 namespace {
 
-/* One resource of the abacus with a bad value, and the option that reaches it (if any). */
+/* A resource with a bad value, and the option that reaches it (if any). */
 struct Setting {
-    const char *resource;
+    const char *resource; /* of the abacus, or a specifier of its own ("*Background") */
     const char *option; /* null: no option for it */
     const char *value;
 };
@@ -54,6 +54,14 @@ const BadValues kBadValues[] = {
       "Color name \"#12345\" is not defined", "Color name \"rgb:zz/00/00\" is not defined", IntWarning("two"),
       IntWarning("0x5"), IntWarning("5.5"), IntWarning("--1"), "Cannot convert string \"maybe\" to type Boolean",
       IntWarning("soon")}},
+    {"nonNumericSynonyms",
+     {{"*Background", "-background", "nosuchpaper"},
+      {"*abacus.Foreground", "-foreground", "nosuchink"},
+      {"beadBorder", "-border", "#1234567"},
+      {"bottomOrient", nullptr, "2"}},
+     /* The shell's background first: it is made before the abacus. */
+     {"Color name \"nosuchpaper\" is not defined", "Color name \"nosuchink\" is not defined",
+      "Color name \"#1234567\" is not defined", "Cannot convert string \"2\" to type Boolean"}},
     {"tooSmall",
      {{"bars", "-bars", "0"},
       {"spaces", "-spaces", "-3"},
@@ -91,7 +99,11 @@ struct BadCase {
     Channel channel;
 };
 
-std::string Line(const Setting &s) { return std::string("*abacus.") + s.resource + ": " + s.value; }
+std::string Line(const Setting &s)
+{
+    const std::string specifier = s.resource[0] == '*' ? s.resource : std::string("*abacus.") + s.resource;
+    return specifier + ": " + s.value;
+}
 
 class WrongValue : public testing::TestWithParam<BadCase> {};
 

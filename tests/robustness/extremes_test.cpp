@@ -321,6 +321,7 @@ TEST_P(NoMemory, EndsWithTheToolkitError)
     ASSERT_TRUE(status.has_value()) << "signal " << program.signal();
     EXPECT_NE(*status, 0);
     EXPECT_NE(program.Stderr().find("Not enough memory, exiting."), std::string::npos) << program.Stderr();
+    EXPECT_FALSE(HasSanitizerReport(program.Stderr())) << program.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, NoMemory, testing::ValuesIn(Binaries()), BinaryName);

@@ -61,6 +61,7 @@ TEST_P(ServerLoss, ProgramEndsPromptlyWithStatusAndMessage)
     EXPECT_NE(err.find(server.name()), std::string::npos) << err;
     EXPECT_TRUE(err.find("broken") != std::string::npos || err.find("fatal IO error") != std::string::npos)
         << err;
+    EXPECT_FALSE(HasSanitizerReport(err)) << err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
