@@ -52,6 +52,9 @@ TEST_P(ServerLoss, ProgramEndsPromptlyWithStatusAndMessage)
         user::Click(display, abacus, x, y);
         Pause(300);
         ASSERT_FALSE(program.Wait(0).has_value()) << "still moving";
+        if (!binary.motif) {
+            EXPECT_EQ(program.Title(), "tallyrod =0") << "the move has not ended";
+        }
     }
     server.End();
     const auto status = program.Wait(10);
