@@ -246,6 +246,51 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
 
 INSTANTIATE_TEST_SUITE_P(Programs, WindowSize, testing::ValuesIn(Binaries()), BinaryName);
 
+/* ---- Started at the edges of the geometry ---- */
+
+struct GeometryCase {
+    const char *name;
+    const char *geometry;
+    int width, height; /* 0: the toolkit refuses the size */
+};
+
+class StartGeometry : public testing::TestWithParam<std::tuple<Binary, GeometryCase>> {};
+
+TEST_P(StartGeometry, RunsOrEndsWithTheToolkitsMessage)
+{
+    const auto &[binary, c] = GetParam();
+    PrivateServer server;
+    Program program(binary.path, binary.name, {"-geometry", c.geometry});
+    if (c.width == 0) {
+        EXPECT_EQ(program.Wait(), 1);
+        EXPECT_NE(program.Stderr().find("has zero width and/or height"), std::string::npos) << program.Stderr();
+        return;
+    }
+    const Window shell = FindShell(program, binary.motif);
+    ASSERT_NE(shell, 0u) << program.Stderr();
+    Display *display = program.display();
+    XWindowAttributes a;
+    XGetWindowAttributes(display, shell, &a);
+    EXPECT_EQ(a.width, c.width);
+    EXPECT_EQ(a.height, c.height);
+    if (!binary.motif) {
+        EXPECT_TRUE(program.WaitForTitle("tallyrod =0"));
+    }
+    const Window abacus = AbacusWindow(display, shell, binary.motif);
+    ASSERT_NE(abacus, 0u);
+    SendKey(display, abacus, "q");
+    EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartGeometry,
+                         testing::Combine(testing::ValuesIn(Binaries()),
+                                          testing::Values(GeometryCase{"smallest", "1x1", 1, 1},
+                                                          GeometryCase{"largest", "65535x65535", 65535, 65535},
+                                                          GeometryCase{"empty", "0x0", 0, 0})),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
+
 /* ---- Pauses beyond 32 bits of microseconds ---- */
 
 struct DelayCase {
