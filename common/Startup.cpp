@@ -1,4 +1,5 @@
 /* Start-up shared by tallyrod and tallyrodm: options, usage, icon, shell, grab. */
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -53,6 +54,9 @@ void Usage()
 Widget StartAbacus(int *argc, char **argv, const FrontEnd &frontEnd)
 {
     usageName = frontEnd.programName;
+    /* A write to a server that has gone away must fail with EPIPE, so that Xlib
+     * reports the broken connection and exits, rather than kill us silently. */
+    signal(SIGPIPE, SIG_IGN);
 
     Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, kAbacusOptionCount, argc, argv);
     if (*argc != 1)
