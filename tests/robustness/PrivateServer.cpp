@@ -64,28 +64,18 @@ void Stop(pid_t &pid)
     }
 }
 
-bool otherClientRedirects = false;
-
-int NoteRedirect(Display *, XErrorEvent *event)
-{
-    if (event->error_code == BadAccess)
-        otherClientRedirects = true;
-    return 0;
-}
-
-/* True once a window manager holds the root window's substructure redirect. */
+/* True once a window manager holds the root window's substructure redirect
+ * (read from the union of every client's event masks, so as not to take it). */
 bool WindowManagerRuns(const std::string &name)
 {
     Display *display = XOpenDisplay(name.c_str());
     if (display == nullptr)
         return false;
-    otherClientRedirects = false;
-    auto previous = XSetErrorHandler(NoteRedirect);
-    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
-    XSync(display, False);
-    XSetErrorHandler(previous);
+    XWindowAttributes root;
+    const bool runs = XGetWindowAttributes(display, DefaultRootWindow(display), &root) &&
+                      (root.all_event_masks & SubstructureRedirectMask) != 0;
     XCloseDisplay(display);
-    return otherClientRedirects;
+    return runs;
 }
 
 int QuietIOError(Display *) { return 0; }
