@@ -736,12 +736,23 @@ void Memory(const Options &o)
     Stop(p);
 }
 
+/* A probe that is stopped takes its programs with it. */
+void OnStop(int)
+{
+    for (const Program &p : programs)
+        if (p.pid > 0)
+            kill(p.pid, SIGTERM);
+    _exit(3);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     const Options o = Parse(argc, argv);
     signal(SIGPIPE, SIG_IGN);
+    signal(SIGTERM, OnStop);
+    signal(SIGINT, OnStop);
 
     /* Every connection of the probe is opened before recording starts, so that it records only the programs. */
     display = XOpenDisplay(nullptr);

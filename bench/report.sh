@@ -122,8 +122,15 @@ for p in tallyrod barext xlogo xeyes tallyrodm baremotif; do
   done
   case $p in tallyrod | tallyrodm) info "  $p: requests per move (the moves took place)" "memory $p requests_per_move" 1 ;; esac
   case $p in tallyrod | tallyrodm)
-    growth=$(calc "${med[memory $p hwm_${last}_kb]} - ${med[memory $p hwm_${first}_kb]}" 0)
-    row "  $p: growth from $first to $last moves" "$growth KiB" "goal 0" "$(verdict "$growth <= 0")" ;;
+    # the growth within each run, median and largest over the runs
+    read -r growth most < <(awk -v p="$p" -v a="hwm_${first}_kb" -v b="hwm_${last}_kb" '
+      $1 == "memory" && $2 == p && $3 == a { A[$5] = $4 } $1 == "memory" && $2 == p && $3 == b { B[$5] = $4 }
+      END {
+        for (r in B) if (r in A) { x[++n] = B[r] - A[r]; if (n == 1 || x[n] > m) m = x[n] }
+        for (i = 2; i <= n; i++) { v = x[i]; j = i - 1; while (j > 0 && x[j] > v) { x[j + 1] = x[j]; j-- } x[j + 1] = v }
+        printf "%d %d\n", n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2, m
+      }' "$raw")
+    row "  $p: growth from $first to $last moves" "$growth KiB (largest $most)" "goal 0" "$(verdict "$growth <= 0")" ;;
   esac
 done
 moved=10000
