@@ -79,6 +79,16 @@ bool WindowManagerRuns(const std::string &name)
 }
 
 int QuietIOError(Display *) { return 0; }
+
+/* A window of the program that has ended (say at a fault) is gone: the test's
+ * requests on it fail, and its assertions then say what went wrong. */
+XErrorHandler defaultErrorHandler = nullptr;
+int IgnoreVanishedWindows(Display *display, XErrorEvent *event)
+{
+    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
+        return 0;
+    return defaultErrorHandler(display, event);
+}
 void StayAlive(Display *, void *) {}
 
 } // namespace
@@ -101,6 +111,8 @@ PrivateServer::PrivateServer(bool windowManager)
     }
     name_ = ":" + number;
 
+    if (defaultErrorHandler == nullptr)
+        defaultErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
     if (const char *d = getenv("DISPLAY"))
         previousDisplay_ = d;
     setenv("DISPLAY", name_.c_str(), 1);
