@@ -21,8 +21,6 @@
  * the -label given before PROGRAM as "-label NAME").
  */
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -57,7 +55,6 @@ double Now()
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6; /* milliseconds */
 }
 
-
 /* One request, reply or event of a measured program, as the server handled it. */
 struct Record {
     double t;         /* arrival at the probe, ms */
@@ -88,6 +85,7 @@ struct Program {
 std::vector<Program> programs;
 Display *display;   /* watching and input */
 Display *recordData;
+Window pokeWindow;  /* the probe's own, never mapped */
 Atom wmName;
 
 [[noreturn]] void Fail(const char *what)
@@ -109,11 +107,11 @@ std::uint32_t Primitives(const unsigned char *data, std::uint32_t bytes)
     if (bytes < header)
         return 0;
     switch (data[0]) {
-    case 67: /* PolyRectangle */
-    case 70: /* PolyFillRectangle */
+    case X_PolyRectangle:
+    case X_PolyFillRectangle:
         return (bytes - header) / 8;
-    case 68: /* PolyArc */
-    case 71: /* PolyFillArc */
+    case X_PolyArc:
+    case X_PolyFillArc:
         return (bytes - header) / 12;
     default:
         return 0;
@@ -154,9 +152,10 @@ void OnRecord(XPointer, XRecordInterceptData *d)
                 r.code = d->data[0];
                 r.prims = Primitives(d->data, r.bytes);
                 /* ChangeProperty: window in bytes 4-7, property in 8-11. */
-                std::uint32_t property;
-                memcpy(&property, d->data + 8, sizeof property);
-                r.title = r.code == X_ChangeProperty && r.bytes >= 12 && property == XA_WM_NAME;
+                std::uint32_t property = 0;
+                if (r.code == X_ChangeProperty && r.bytes >= 12)
+                    memcpy(&property, d->data + 8, sizeof property);
+                r.title = property == XA_WM_NAME;
                 if (r.title)
                     p->titleRecords++;
             } else {
@@ -169,6 +168,7 @@ void OnRecord(XPointer, XRecordInterceptData *d)
     XRecordFreeData(d);
 }
 
+/* The program whose client made a window: X.Org gives each client ids under the mask 0x1fffff. */
 Program *ByWindow(Window w)
 {
     for (Program &p : programs)
@@ -200,13 +200,13 @@ void OnEvent(const XEvent &e)
             p->top = e.xmap.window;
         }
     } else if (e.type == PropertyNotify && e.xproperty.atom == wmName && e.xproperty.state == PropertyNewValue) {
+        /* The toolkit names the window before it maps it; every title after the map is a report. */
         Program *p = ByWindow(e.xproperty.window);
-        if (p != nullptr && TitleHasValue(e.xproperty.window)) {
+        if (p != nullptr && p->tMap >= 0) {
             p->titles++;
             if (p->tTitle < 0)
                 p->tTitle = Now();
         }
-
     }
 }
 
@@ -234,10 +234,17 @@ bool Pump(double limitMs, const std::function<bool()> &done)
         if (poll(fds, 2, static_cast<int>(std::min(left, 1.0)) + 1) == 0) {
             /*
              * The server hands recorded data on only when it next flushes
-             * output to some client; a round trip of the probe's own makes
-             * it do so, so that no record waits long.
+             * output to some client.  An event that the probe sends itself
+             * makes it do so, without the probe waiting for an answer: a
+             * probe blocked in a round trip while the server has much
+             * recorded data to write can stall some servers for good.
              */
-            XSync(display, False);
+            XEvent poke{};
+            poke.xclient.type = ClientMessage;
+            poke.xclient.window = pokeWindow;
+            poke.xclient.format = 32;
+            XSendEvent(display, pokeWindow, False, NoEventMask, &poke);
+            XFlush(display);
         }
     }
 }
@@ -657,7 +664,7 @@ void Move(const Options &o)
         const int firstReport = p.titleRecords;
         const double pressed = Now();
         Click(aim, k, true);
-        XSync(display, False);
+        XFlush(display);
         /* Let the highlight of the pressed bead go out first. */
         Pump(50, [&] { return LastRequestSince(p, pressed) >= 0 && Now() - LastRequestSince(p, pressed) > 2; });
         const int want = p.titles + 1;
@@ -753,6 +760,9 @@ int main(int argc, char **argv)
     signal(SIGPIPE, SIG_IGN);
     signal(SIGTERM, OnStop);
     signal(SIGINT, OnStop);
+    /* Whatever happens, a probe ends: no measurement here takes minutes. */
+    signal(SIGALRM, OnStop);
+    alarm(240);
 
     /* Every connection of the probe is opened before recording starts, so that it records only the programs. */
     display = XOpenDisplay(nullptr);
@@ -767,6 +777,7 @@ int main(int argc, char **argv)
     if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor))
         Fail("the server has no XTEST extension");
     wmName = XInternAtom(display, "WM_NAME", False);
+    pokeWindow = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
 
     XRecordRange *range = XRecordAllocRange();
     range->core_requests.first = 1;
