@@ -9,7 +9,7 @@ packages=(
   xvfb xdotool x11-utils x11-apps imagemagick
   libgtest-dev libbenchmark-dev
   clang libclang-rt-14-dev valgrind
-  twm desktop-file-utils mandoc groff-base xtrace hyperfine gnuplot-nox
+  twm xfonts-base desktop-file-utils mandoc groff-base xtrace hyperfine gnuplot-nox
 )
 
 missing=()

@@ -118,10 +118,15 @@ PrivateServer::PrivateServer(bool windowManager)
     setenv("DISPLAY", name_.c_str(), 1);
 
     if (windowManager) {
-        /* Placed at once, without the interactive placement twm does by default. */
+        /* Placed at once, without the interactive placement twm does by default,
+         * and with the server's own "fixed" font: twm's default "variable" is
+         * an alias into font packages a machine may not have, and twm gives up
+         * without it. */
         char path[] = "/tmp/tallyrod-twmrc-XXXXXX";
         const int file = mkstemp(path);
-        const char rc[] = "RandomPlacement\nNoGrabServer\n";
+        const char rc[] = "RandomPlacement\nNoGrabServer\n"
+                          "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                          "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
         if (file < 0 || write(file, rc, sizeof rc - 1) != static_cast<ssize_t>(sizeof rc - 1))
             throw std::runtime_error("twmrc");
         close(file);
