@@ -45,10 +45,8 @@ namespace {
 int FirstSignificant(const AbacusPart &a)
 {
     const int units = a.digitCount - 2;
-    int i = 0;
-    while (i < units && a.digits[i] == '0')
-        i++;
-    return i;
+    const int zeros = static_cast<int>(strspn(a.digits, "0"));
+    return zeros < units ? zeros : units;
 }
 
 } // namespace
