@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Shell.h>
 #include <X11/StringDefs.h>
 
 #include "AbacusInt.h"
@@ -244,6 +245,27 @@ TEST_F(SetValues, BeadGroupResetsBeadsAndLaysOutAnew)
     EXPECT_EQ(a.pitch.y, (200 - 6) / (6 + 9)) << "the layout follows the new slot counts at once";
     host.WaitForFirstReport();
     EXPECT_EQ(host.reports, std::vector<std::string>{"0"}) << "the redisplay reports the zero counter";
+}
+
+TEST_F(SetValues, BeadGroupWithARefusedSizeIsLaidOutForTheSizeKept)
+{
+    /* The shell does not let its child resize it, so the width asked for is
+     * refused and the widget stays 400 wide: the new layout must be for 400. */
+    XtVaSetValues(host.widget(), XtNwidth, 900, XtNbars, 5, nullptr);
+    ASSERT_EQ(host.abacus()->core.width, 400);
+    const AbacusPart &a = host.part();
+    EXPECT_EQ(a.pitch.x, (400 - 8) / 5);
+    EXPECT_EQ(a.frameWidth, (400 - 8) / 5 * 5 + 8 + 2);
+    EXPECT_EQ(a.origin.x, (400 - a.frameWidth + 2) / 2);
+}
+
+TEST_F(SetValues, BeadGroupWithAGrantedSizeIsLaidOutForTheNewSize)
+{
+    XtVaSetValues(host.shell(), XtNallowShellResize, True, nullptr);
+    XtVaSetValues(host.widget(), XtNwidth, 900, XtNbars, 5, nullptr);
+    ASSERT_EQ(host.abacus()->core.width, 900);
+    EXPECT_EQ(host.part().pitch.x, (900 - 8) / 5);
+    EXPECT_EQ(host.part().frameWidth, (900 - 8) / 5 * 5 + 8 + 2);
 }
 
 TEST_F(SetValues, RepairedValueEqualToTheCurrentIsNoChange)

@@ -1,6 +1,8 @@
 /* Abacus widget: class record, resources, life cycle and validation. */
+#include <algorithm>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,8 +20,9 @@ constexpr int kDefaultBottomBeads = 5;
 constexpr int kDefaultTopFactor = 5;
 constexpr int kDefaultBottomFactor = 1;
 
-/* The counter needs bars + 3 bytes, and its size is kept in an int. */
-constexpr int kMaxBars = INT_MAX - 3;
+/* The counter needs bars + 3 bytes, and its size is kept in an int; each deck
+ * needs bars ints, which a 32-bit size_t cannot count beyond SIZE_MAX / 4. */
+constexpr int kMaxBars = static_cast<int>(std::min<unsigned long long>(INT_MAX - 3, SIZE_MAX / sizeof(int)));
 /* Both decks' slot counts, beads + spaces, are added in an int by the layout. */
 constexpr int kMaxSpaces = (INT_MAX - 2 * kBase) / 2;
 
@@ -196,8 +199,11 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
 
     if (BeadGroupDiffers(cw->abacus, a)) {
         RebuildBeads(w);
-        /* New rail or slot counts need a new layout before the redisplay. */
-        Resize(renew);
+        /* New rail or slot counts need a new layout before the redisplay.  It
+         * is made for the size the widget has now: a new size asked for in the
+         * same call brings its own resize if the parent grants it, and leaves
+         * the size as it is if refused. */
+        StoreLayout(w, cw->core.width, cw->core.height);
         redisplay = True;
     }
 
@@ -210,23 +216,33 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
     return redisplay;
 }
 
+/* A warning whose text takes one number through its %d. */
+void WarnWith(const char *format, int number)
+{
+    char message[128];
+    snprintf(message, sizeof message, format, number);
+    XtWarning(message);
+}
+
 /* Checks that a value lies in low..high, else warns and repairs it. */
 void CheckRange(int &value, int low, int high, const char *format, int base, int replacement)
 {
     if (value >= low && value <= high)
         return;
-    char message[128];
-    snprintf(message, sizeof message, format, base);
-    XtWarning(message);
+    WarnWith(format, base);
     value = replacement;
 }
 
-/* Checks a count that must be at least 1 and, for what the widget stores of it, at most high. */
+/* Checks a count that must be at least 1 and, for what the widget stores of
+ * it, at most high; the second warning names high through its %d. */
 void CheckCount(int &value, int high, const char *tooSmall, const char *tooLarge, int replacement)
 {
     if (value >= 1 && value <= high)
         return;
-    XtWarning(value < 1 ? tooSmall : tooLarge);
+    if (value < 1)
+        XtWarning(tooSmall);
+    else
+        WarnWith(tooLarge, high);
     value = replacement;
 }
 
@@ -247,13 +263,13 @@ void ValidateResources(AbacusWidget w)
         a.base = kBase;
     }
     CheckCount(a.bars, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
-               "Number of Bars too large for the counter, use 1..2147483644", kDefaultBars);
+               "Number of Bars too large for the counter, use 1..%d", kDefaultBars);
     CheckRange(a.decks[DECK_TOP].beads, 1, a.base,
                "Number of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopBeads);
     CheckRange(a.decks[DECK_BOTTOM].beads, 1, a.base,
                "Number of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomBeads);
     CheckCount(a.spaces, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
-               "Number of Spaces too large for the layout, use 1..1073741813", kDefaultSpaces);
+               "Number of Spaces too large for the layout, use 1..%d", kDefaultSpaces);
     CheckRange(a.decks[DECK_TOP].factor, 1, a.base,
                "Factor of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopFactor);
     CheckRange(a.decks[DECK_BOTTOM].factor, 1, a.base,

@@ -34,7 +34,10 @@ struct WideLayout {
     long long originX, originY;
 };
 WideLayout ComputeLayout(AbacusWidget w);
+WideLayout ComputeLayout(AbacusWidget w, long long width, long long height);
 void Resize(Widget w);
+/* What resize stores, for a size of the caller's choosing. */
+void StoreLayout(AbacusWidget w, Dimension width, Dimension height);
 void Redisplay(Widget w, XEvent *event, Region region);
 void PaintFrame(AbacusWidget w, GC gc);
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC);

@@ -139,10 +139,11 @@ bool CircleBox(int diameter, int cx, int cy, int &x, int &y)
 
 } // namespace
 
-WideLayout ComputeLayout(AbacusWidget w)
+WideLayout ComputeLayout(AbacusWidget w) { return ComputeLayout(w, w->core.width, w->core.height); }
+
+WideLayout ComputeLayout(AbacusWidget w, long long width, long long height)
 {
     const AbacusPart &a = w->abacus;
-    const long long width = w->core.width, height = w->core.height;
     WideLayout l;
 
     l.gapX = 8;
@@ -163,8 +164,13 @@ WideLayout ComputeLayout(AbacusWidget w)
 void Resize(Widget widget)
 {
     auto w = reinterpret_cast<AbacusWidget>(widget);
+    StoreLayout(w, w->core.width, w->core.height);
+}
+
+void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
+{
     AbacusPart &a = w->abacus;
-    const WideLayout l = ComputeLayout(w);
+    const WideLayout l = ComputeLayout(w, width, height);
 
     /* The 16-bit fields hold the layout wherever it fits; the painting works from the wide values. */
     a.gap.x = static_cast<short>(l.gapX);
