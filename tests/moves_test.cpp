@@ -283,6 +283,49 @@ TEST_F(Moves, RandomUseKeepsCounterAndBeadsInAgreement)
     }
 }
 
+/* A select callback that changes the bead group at the first report it gets. */
+struct Regroup {
+    const char *name;
+    String resource;
+    int value;
+    int rail; /* the rail of the bead moved */
+};
+void PrintTo(const Regroup &c, std::ostream *os) { *os << c.name; }
+
+class RegroupInReport : public Moves, public testing::WithParamInterface<Regroup> {
+protected:
+    static void Change(Widget w, XtPointer closure, XtPointer)
+    {
+        auto self = static_cast<RegroupInReport *>(closure);
+        if (self->changed)
+            return;
+        self->changed = true;
+        XtVaSetValues(w, self->GetParam().resource, self->GetParam().value, nullptr);
+    }
+    bool changed = false;
+};
+
+TEST_P(RegroupInReport, LeavesTheRebuiltBeadsAtRest)
+{
+    Make();
+    XtAddCallback(host->widget(), XtNselectCallback, Change, this);
+    ClickBead(DECK_BOTTOM, GetParam().rail, 3);
+    ASSERT_TRUE(changed);
+    /* The move's own bookkeeping must not land in the rebuilt beads (with
+     * fewer rails, past their end). */
+    for (int rail = 0; rail < a().bars; rail++) {
+        EXPECT_EQ(a().decks[DECK_BOTTOM].counted[rail], 0) << "rail " << rail;
+        EXPECT_EQ(a().decks[DECK_TOP].counted[rail], 0) << "rail " << rail;
+    }
+    EXPECT_TRUE(CounterIsZero(host->abacus()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, RegroupInReport,
+                         testing::Values(Regroup{"fewerRails", const_cast<String>(XtNbars), 6, 5},
+                                         Regroup{"railGone", const_cast<String>(XtNbars), 1, 5},
+                                         Regroup{"fewerSpaces", const_cast<String>(XtNspaces), 1, 0}),
+                         [](const testing::TestParamInfo<Regroup> &info) { return info.param.name; });
+
 TEST(Pauses, SleepsTheWholeDelayInPieces)
 {
     struct Case {

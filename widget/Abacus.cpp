@@ -128,6 +128,7 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
     a.decks[DECK_BOTTOM].counted = nullptr;
     a.decks[DECK_TOP].counted = nullptr;
     a.digits = nullptr;
+    a.rebuilds = 0;
     ValidateResources(w);
     RebuildBeads(w);
     a.frameGC = GetColorGC(w, a.foreground);
@@ -286,6 +287,7 @@ void RebuildBeads(AbacusWidget w)
     AbacusPart &a = w->abacus;
 
     a.pressDeck = -1;
+    a.rebuilds++;
     a.digitCount = a.bars + 3;
     for (BeadDeck &deck : a.decks) {
         free(deck.counted);

@@ -19,21 +19,7 @@ void ReportValue(AbacusWidget w);
 
 /* Layout and painting */
 
-/*
- * The layout as the resize method computes it, before it is stored in the
- * widget's 16-bit fields.  Drawing and the hit test work from these wide
- * values so that an abacus larger than the 16-bit range is still drawn
- * correctly where it shows in the window.
- */
-struct WideLayout {
-    long long gapX, gapY;
-    long long pitchX, pitchY;
-    long long beadX, beadY;
-    long long frameWidth;
-    long long topHeight, bottomHeight;
-    long long originX, originY;
-};
-WideLayout ComputeLayout(AbacusWidget w);
+/* The layout of the abacus in a window of the given size. */
 WideLayout ComputeLayout(AbacusWidget w, long long width, long long height);
 void Resize(Widget w);
 /* What resize stores, for a size of the caller's choosing. */

@@ -19,6 +19,21 @@ typedef struct {
     short height;    /* rows given to the deck */
 } BeadDeck;
 
+/*
+ * The layout as the resize method computes it, before it is stored in the
+ * widget's 16-bit fields.  Drawing and the hit test work from these wide
+ * values so that an abacus larger than the 16-bit range is still drawn
+ * correctly where it shows in the window.
+ */
+typedef struct {
+    long long gapX, gapY;
+    long long pitchX, pitchY;
+    long long beadX, beadY;
+    long long frameWidth;
+    long long topHeight, bottomHeight;
+    long long originX, originY;
+} WideLayout;
+
 typedef struct {
     Pixel foreground;   /* frame, middle bar and rails */
     Pixel beadColor;    /* bead fill */
@@ -43,6 +58,8 @@ typedef struct {
     GC borderGC;
     GC eraseGC;
     XtCallbackList select;
+    WideLayout layout;  /* the fields above in full, as resize stored them */
+    unsigned rebuilds;  /* counts RebuildBeads, for a move whose report rebuilt the beads */
 } AbacusPart;
 
 typedef struct _AbacusRec {

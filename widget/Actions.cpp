@@ -64,6 +64,18 @@ void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
         SubtractFromDigits(w, amount, rail);
 }
 
+/*
+ * Reports the value.  A select callback may change the bead group of the
+ * widget, which rebuilds the beads at rest; the move then has no rail left
+ * to record, and True says so.
+ */
+bool ReportRebuilt(AbacusWidget w)
+{
+    const unsigned rebuilds = w->abacus.rebuilds;
+    ReportValue(w);
+    return w->abacus.rebuilds != rebuilds;
+}
+
 } // namespace
 
 void QuitAbacus(Widget w, XEvent *, String *, Cardinal *)
@@ -114,7 +126,7 @@ void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
 Boolean PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout l = ComputeLayout(w);
+    const WideLayout &l = a.layout;
     long long xx = x - l.originX;
     long long yy = y - l.originY;
 
@@ -160,7 +172,8 @@ void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
             PauseAfterStep(w);
     }
     CountMove(w, deck, rail, slot - a.spaces - c, !d.orient);
-    ReportValue(w);
+    if (ReportRebuilt(w))
+        return;
     d.counted[rail] = slot - a.spaces;
 }
 
@@ -181,7 +194,8 @@ void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot)
             PauseAfterStep(w);
     }
     CountMove(w, deck, rail, c - slot + 1, d.orient);
-    ReportValue(w);
+    if (ReportRebuilt(w))
+        return;
     d.counted[rail] = slot - 1;
 }
 

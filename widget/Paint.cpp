@@ -139,8 +139,6 @@ bool CircleBox(int diameter, int cx, int cy, int &x, int &y)
 
 } // namespace
 
-WideLayout ComputeLayout(AbacusWidget w) { return ComputeLayout(w, w->core.width, w->core.height); }
-
 WideLayout ComputeLayout(AbacusWidget w, long long width, long long height)
 {
     const AbacusPart &a = w->abacus;
@@ -172,7 +170,9 @@ void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
     AbacusPart &a = w->abacus;
     const WideLayout l = ComputeLayout(w, width, height);
 
-    /* The 16-bit fields hold the layout wherever it fits; the painting works from the wide values. */
+    /* The 16-bit fields hold the layout wherever it fits; the painting and the
+     * hit test work from the wide values. */
+    a.layout = l;
     a.gap.x = static_cast<short>(l.gapX);
     a.gap.y = static_cast<short>(l.gapY);
     a.pitch.x = static_cast<short>(l.pitchX);
@@ -199,7 +199,7 @@ void Redisplay(Widget widget, XEvent *, Region)
 void PaintFrame(AbacusWidget w, GC gc)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout l = ComputeLayout(w);
+    const WideLayout &l = a.layout;
     const long long W = l.pitchX * a.bars + l.gapX - 1;
     int first, last;
     ReachableRails(w, l, first, last);
@@ -219,7 +219,7 @@ void PaintFrame(AbacusWidget w, GC gc)
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout l = ComputeLayout(w);
+    const WideLayout &l = a.layout;
     int first, last;
     ReachableRails(w, l, first, last);
 
@@ -238,7 +238,7 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 
 void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int slot)
 {
-    PaintBeadAt(w, ComputeLayout(w), fillGC, outlineGC, deck, rail, slot);
+    PaintBeadAt(w, w->abacus.layout, fillGC, outlineGC, deck, rail, slot);
 }
 
 void FillCircle(Display *display, Drawable drawable, GC gc, int diameter, int cx, int cy)

@@ -309,7 +309,7 @@ int ChooseCount(fake::Input &in, long long most)
 void CheckLayoutFields(fake::Abacus &abacus, const Layout &l)
 {
     const AbacusPart &a = abacus.part();
-    const WideLayout wide = ComputeLayout(abacus.widget());
+    const WideLayout &wide = a.layout;
     const long long got[] = {wide.gapX, wide.gapY, wide.pitchX, wide.pitchY, wide.frameWidth, wide.topHeight,
                              wide.bottomHeight, wide.originX, wide.originY, wide.beadX, wide.beadY};
     const long long want[] = {l.gapX, l.gapY, l.pitchX, l.pitchY, l.frameWidth, l.topHeight,

@@ -48,7 +48,7 @@ std::size_t Count(Kind kind)
  */
 class Cells {
 public:
-    explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(ComputeLayout(abacus.widget()))
+    explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(abacus.part().layout)
     {
         const long long cells = a_.bars * (a_.decks[DECK_BOTTOM].slots + static_cast<long long>(a_.decks[DECK_TOP].slots));
         if (cells <= 20000 && !(l_.beadX == l_.beadY && l_.beadY <= 1))
@@ -217,7 +217,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         case 1: {
             /* On the cell of a chosen slot, where the window can show it. */
-            const WideLayout l = ComputeLayout(w);
+            const WideLayout &l = w->abacus.layout;
             const int deck = in.U8() & 1;
             const int rail = static_cast<int>(in.Range(0, a.bars - 1));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
