@@ -245,19 +245,25 @@ protected:
         zero = Ink(display, w.valueLabel);
     }
 
-    /* Clicks a bead of the rail of units in the lower deck and waits for the label to change. */
+    /* Clicks a bead of the rail of units in the lower deck and waits for the label
+     * to show something else; `shown` keeps it.  A label being redrawn is
+     * cleared first, and a cleared label shows nothing. */
     bool MoveBead(int slot)
     {
         const std::vector<std::string> before = Ink(display, w.valueLabel);
         const auto [x, y] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, slot);
         user::Click(display, w.abacus, x, y);
-        return WaitFor([&] { return Ink(display, w.valueLabel) != before; });
+        return WaitFor([&] {
+            shown = Ink(display, w.valueLabel);
+            return !shown.empty() && shown != before;
+        });
     }
 
     Started run{{"-delay", "0"}};
     Display *display = run.program.display();
     Windows w;
-    std::vector<std::string> zero; /* what the label shows at the start */
+    std::vector<std::string> zero;  /* what the label shows at the start */
+    std::vector<std::string> shown; /* what it showed after the last move */
 };
 
 TEST_F(TallyrodmOnScreen, ShowsThePanelAboveTheAbacus)
@@ -281,13 +287,13 @@ TEST_F(TallyrodmOnScreen, ClickOnABeadChangesTheValueLabel)
     EXPECT_TRUE(MoveBead(3)) << "the value label did not change";
     /* The bead now lies at the top of its deck; moving it back shows the zero again. */
     EXPECT_TRUE(MoveBead(1)) << "the value label did not change back";
-    EXPECT_EQ(Ink(display, w.valueLabel), zero);
+    EXPECT_EQ(shown, zero);
 }
 
 TEST_F(TallyrodmOnScreen, SashBetweenPanelAndAbacusResizesTheAbacus)
 {
     ASSERT_TRUE(MoveBead(3));
-    const std::vector<std::string> one = Ink(display, w.valueLabel);
+    const std::vector<std::string> one = shown;
 
     /* The outer paned window's sash: a small window centred between the two panes. */
     Placed sash{};
@@ -317,7 +323,9 @@ TEST_F(TallyrodmOnScreen, SashBetweenPanelAndAbacusResizesTheAbacus)
         const auto [bx, by] = BeadOnScreen(resized, DECK_BOTTOM, 0, slot);
         EXPECT_TRUE(WaitFor([&] { return BeadDrawnAt(display, w.abacus, bx, by); })) << "slot " << slot;
     }
-    EXPECT_EQ(Ink(display, w.valueLabel), one);
+    /* The label may be caught cleared between its exposure and its redrawing. */
+    EXPECT_TRUE(WaitFor([&] { return (shown = Ink(display, w.valueLabel)) == one; }))
+        << "the value label shows " << testing::PrintToString(shown);
 }
 
 TEST(Tallyrodm, BackgroundOptionColoursThePanel)
