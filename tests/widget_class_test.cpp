@@ -291,6 +291,24 @@ TEST_F(SetValues, ColourWithARefusedSizeRepaintsInPlace)
               host.Color("magenta"));
 }
 
+TEST(SetValuesOversized, ForegroundWithARefusedSizeRepaintsTheWholeFrame)
+{
+    /* 9000 rails make a frame wider than the protocol carries, so its edges
+     * go out cut to the window: to the window as it is, not as the refused
+     * width would have made it. */
+    AbacusHost host({"*abacus.bars: 9000", "*abacus.delay: 0"});
+    host.WaitForFirstReport();
+    XtVaSetValues(host.widget(), XtNwidth, 100, XtNforeground, host.Color("green"), nullptr);
+    ASSERT_EQ(host.abacus()->core.width, 400);
+    host.Flush();
+    const std::vector<unsigned long> inPlace = WindowPixels(host);
+    EXPECT_EQ(host.PixelAt(300, host.part().layout.originY), host.Color("green"));
+    host.reports.clear();
+    XClearArea(host.display(), XtWindow(host.widget()), 0, 0, 0, 0, True);
+    host.WaitForFirstReport();
+    EXPECT_TRUE(inPlace == WindowPixels(host));
+}
+
 TEST_F(SetValues, BeadGroupWithAGrantedSizeIsLaidOutForTheNewSize)
 {
     XtVaSetValues(host.shell(), XtNallowShellResize, True, nullptr);

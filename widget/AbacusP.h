@@ -32,6 +32,7 @@ typedef struct {
     long long frameWidth;
     long long topHeight, bottomHeight;
     long long originX, originY;
+    long long width, height; /* the window size the layout was made for */
 } WideLayout;
 
 typedef struct {

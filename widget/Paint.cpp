@@ -16,14 +16,16 @@ bool SizeFits(long long v) { return v >= 0 && v <= kMaxSize; }
 /*
  * Sends a filled rectangle.  One that the protocol can carry goes out as it
  * is; a larger one is cut to the part that lies in the window, since the
- * server would show nothing else of it.
+ * server would show nothing else of it.  The window is the size the layout
+ * was made for: within set_values the widget's own fields may hold a size
+ * that has been asked for and not yet granted.
  */
 void FillRect(AbacusWidget w, GC gc, long long x, long long y, long long width, long long height)
 {
     if (!(CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height))) {
         const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
-        const long long x1 = std::min(x + width, static_cast<long long>(w->core.width));
-        const long long y1 = std::min(y + height, static_cast<long long>(w->core.height));
+        const long long x1 = std::min(x + width, w->abacus.layout.width);
+        const long long y1 = std::min(y + height, w->abacus.layout.height);
         if (x1 <= x0 || y1 <= y0 || x0 > kMaxCoord || y0 > kMaxCoord)
             return;
         x = x0;
@@ -156,6 +158,8 @@ WideLayout ComputeLayout(AbacusWidget w, long long width, long long height)
     l.originY = (height - (l.topHeight + l.bottomHeight) + 2) / 2;
     l.beadX = l.pitchX - l.gapX;
     l.beadY = l.pitchY - l.gapY;
+    l.width = width;
+    l.height = height;
     return l;
 }
 
