@@ -99,17 +99,20 @@ TEST_F(Moves, UpMoveDrawsLeadingBeadFirstWithAPauseBetweenSteps)
     struct Seen {
         int counted = -1;
         std::string digits;
+        std::size_t drawn = 0;
     } seen;
     XtAddCallback(host->widget(), XtNselectCallback, [](Widget w, XtPointer client, XtPointer) {
         auto *aw = reinterpret_cast<AbacusWidget>(w);
         static_cast<Seen *>(client)->counted = aw->abacus.decks[DECK_BOTTOM].counted[0];
         static_cast<Seen *>(client)->digits = aw->abacus.digits;
+        static_cast<Seen *>(client)->drawn = recorder::Recorded();
     }, &seen);
 
     recorder::Start();
     MoveBeadsToSlot(host->abacus(), DECK_BOTTOM, 0, 5);
     EXPECT_EQ(recorder::Stop(a()), expected);
     EXPECT_EQ(host->reports, std::vector<std::string>{"3"});
+    EXPECT_EQ(seen.drawn, expected.size()) << "the report follows the last step";
     EXPECT_EQ(seen.digits, "00000000000003") << "the counter changes before the report";
     EXPECT_EQ(seen.counted, 0) << "the bead state changes after the report";
     EXPECT_EQ(a().decks[DECK_BOTTOM].counted[0], 3);

@@ -161,6 +161,10 @@ TEST_F(Painting, FrameOfTheDefaultLayout)
 TEST_F(Painting, ExposeDrawsFrameThenEveryBeadThenReports)
 {
     Make(400, 200);
+    std::size_t drawnAtReport = 0;
+    XtAddCallback(host->widget(), XtNselectCallback, [](Widget, XtPointer client, XtPointer) {
+        *static_cast<std::size_t *>(client) = recorder::Recorded();
+    }, &drawnAtReport);
     recorder::Start();
     Redisplay(host->widget(), nullptr, nullptr);
     const auto lines = recorder::Stop(host->part());
@@ -168,6 +172,7 @@ TEST_F(Painting, ExposeDrawsFrameThenEveryBeadThenReports)
     ASSERT_EQ(lines.size(), 2u * 16 + 12 * 7 * 6);
     EXPECT_EQ(lines[32], "XDrawArc border 365 111 14 14 0 23040") << "rail 0, lower deck, slot 3 comes first";
     EXPECT_EQ(host->reports, std::vector<std::string>{"0"});
+    EXPECT_EQ(drawnAtReport, lines.size()) << "the report comes after the drawing";
 }
 
 TEST_F(Painting, TinyWindowDrawsFrameAndRailsOnly)

@@ -93,6 +93,8 @@ namespace recorder {
 
 void SkipPauses(bool skip) { skipPauses = skip; }
 
+std::size_t Recorded() { return calls.size(); }
+
 void Start()
 {
     calls.clear();

@@ -5,6 +5,7 @@
 #ifndef TALLYROD_TEST_RECORDER_H
 #define TALLYROD_TEST_RECORDER_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ void Start();
  *   "XFillRectangle erase 364 179 25 16", "XDrawArc border 365 5 14 14 0 23040",
  *   "XFlush", "pause 100000" (a sleep, in microseconds). */
 std::vector<std::string> Stop(const AbacusPart &a);
+/* The number of calls recorded since Start, for a callback to tell where
+ * in the stream it ran. */
+std::size_t Recorded();
 /* While on, the widget's pauses are recorded but not slept. */
 void SkipPauses(bool skip);
 
