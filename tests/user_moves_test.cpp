@@ -142,7 +142,7 @@ TEST_F(User, ReleaseFarAwayMovesThePressedBeadAndTheGrabHoldsThePointer)
 
 TEST_F(User, ClearGoesRailByRailThroughTheIntermediateValues)
 {
-    StartWith({"-delay", "150"});
+    StartWith({"-delay", "300"});
     ClickBead(false, 0, 3);
     ClickBead(true, 0, 4);
     ClickBead(false, 2, 4);

@@ -135,7 +135,11 @@ TEST_P(DuringAMove, ExposureStormLeavesTheRightPicture)
     std::vector<unsigned long> reference;
     Start({"-delay", "0"});
     ClickBead(false, 0, 4);
+    /* Every cell the move changes shows its end before the picture is taken. */
     ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 1, true));
+    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 2, true));
+    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 3, false));
+    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 4, false));
     {
         Snapshot picture(display, abacus, 0, 0, 400, 200);
         ASSERT_TRUE(picture.ok());
@@ -164,14 +168,21 @@ TEST_P(DuringAMove, ExposureStormLeavesTheRightPicture)
     const auto [x1, y1] = DefaultBead(false, 0, 1);
     ASSERT_NE(PixelOf(display, abacus, x1, y1), NamedPixel(display, "red")) << "the storm ended during the move";
     ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 1, true));
-    Pause(300); /* any repaint still queued is done */
-    Snapshot picture(display, abacus, 0, 0, 400, 200);
-    ASSERT_TRUE(picture.ok());
-    int differing = 0;
-    for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 400; x++)
-            differing += picture.At(x, y) != reference[static_cast<size_t>(y * 400 + x)];
-    EXPECT_EQ(differing, 0);
+    /* The program still has the storm's exposures queued when the move ends, and
+     * repaints them one by one: the picture is caught half redrawn until it has
+     * handled them all, however long that takes on a busy machine. */
+    int differing = -1;
+    WaitUntil([&] {
+        Snapshot picture(display, abacus, 0, 0, 400, 200);
+        if (!picture.ok())
+            return false;
+        differing = 0;
+        for (int y = 0; y < 200; y++)
+            for (int x = 0; x < 400; x++)
+                differing += picture.At(x, y) != reference[static_cast<size_t>(y * 400 + x)];
+        return differing == 0;
+    });
+    EXPECT_EQ(differing, 0) << "pixels that differ from the undisturbed picture";
     TypeQuit(display, abacus);
     EXPECT_EQ(program->Wait(), 0) << program->Stderr();
 }
