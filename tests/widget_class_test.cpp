@@ -227,6 +227,22 @@ TEST_F(SetValues, ForegroundRecoloursTheFrame)
     EXPECT_EQ(host.PixelAt(host.part().origin.x, host.part().origin.y), host.Color("blue"));
 }
 
+TEST_F(SetValues, BackgroundIsWhatAMoveLeavesBehind)
+{
+    XtVaSetValues(host.widget(), XtNbackground, host.Color("yellow"), nullptr);
+    host.Flush();
+    EXPECT_EQ(host.Foreground(host.part().eraseGC), host.Color("yellow"));
+    MoveOneBead(host);
+    host.Flush();
+    /* The cell the bead left, and the gap it crossed, show the new background. */
+    for (int slot : {2, 3}) {
+        const auto [x, y] = CellCentre(host.part(), DECK_BOTTOM, 0, slot);
+        EXPECT_EQ(host.PixelAt(x - 4, y), host.Color("yellow")) << "slot " << slot;
+    }
+    const auto [x, y] = CellCentre(host.part(), DECK_BOTTOM, 0, 1);
+    EXPECT_NE(host.PixelAt(x - 4, y), host.Color("yellow")) << "the bead arrived";
+}
+
 TEST_F(SetValues, BeadGroupResetsBeadsAndLaysOutAnew)
 {
     MoveOneBead(host);
