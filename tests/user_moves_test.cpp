@@ -84,7 +84,11 @@ TEST_F(User, PressedBeadShowsHighlightedUntilRelease)
     const auto [x, y] = Bead(false, 0, 3);
     user::MoveTo(display, abacus, x, y);
     user::Press(display, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    /* The highlight shows once the program has taken the press. */
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (PixelOf(display, abacus, x, y) != NamedPixel(display, "green") &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(PixelOf(display, abacus, x, y), NamedPixel(display, "green"));
     user::Release(display, 1);
     EXPECT_EQ(Until("1").back(), "tallyrod =1");
@@ -181,9 +185,10 @@ TEST_F(User, ClearWhileTheButtonIsHeldLeavesNoBeadInTheGap)
     user::Key(display, "c");
     ASSERT_EQ(Until("0").back(), "tallyrod =0");
     user::Release(display, 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    /* A move after the release shows that the program has handled it. */
+    ClickBead(false, 3, 3);
+    ASSERT_EQ(Until("1000"), std::vector<std::string>{"tallyrod =1000"}) << "the release itself moved nothing";
     EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white")) << "slot 1 is the gap again";
-    EXPECT_EQ(program->Title(), "tallyrod =0");
 }
 
 TEST_F(User, InputDuringAMoveWaitsItsTurn)
