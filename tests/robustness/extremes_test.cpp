@@ -44,12 +44,24 @@ std::vector<unsigned long> Picture(Program &program, bool motif)
                 return true;
         return false;
     }));
-    Pause(200);
-    Snapshot picture(display, abacus, 0, 0, 400, 200);
-    std::vector<unsigned long> pixels;
-    for (int y = 0; picture.ok() && y < 200; y++)
-        for (int x = 0; x < 400; x++)
-            pixels.push_back(picture.At(x, y));
+    /* The rest of the first exposure follows: the picture is taken once two
+     * looks, a while apart, agree. */
+    auto look = [&] {
+        Snapshot picture(display, abacus, 0, 0, 400, 200);
+        std::vector<unsigned long> pixels;
+        for (int y = 0; picture.ok() && y < 200; y++)
+            for (int x = 0; x < 400; x++)
+                pixels.push_back(picture.At(x, y));
+        return pixels;
+    };
+    std::vector<unsigned long> pixels = look();
+    EXPECT_TRUE(WaitUntil([&] {
+        Pause(200);
+        std::vector<unsigned long> again = look();
+        const bool same = again == pixels;
+        pixels = std::move(again);
+        return same;
+    }));
     return pixels;
 }
 
