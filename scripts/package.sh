@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Builds the Debian packages tallyrod, libtallyrod1 and libtallyrod-dev from
+# this tree into out/deb/, installing what the build needs (through sudo when
+# not root).  "package.sh --check" then checks them (tests/package/check.sh):
+# lintian, the hardening of the binaries, and an install, a run and a purge
+# with apt in a fresh Debian chroot.
+#
+# DEB_BUILD_OPTIONS passes on (nocheck skips the test suite in the build).
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+
+check=no
+case "${1:-}" in
+"") ;;
+--check) check=yes ;;
+*)
+  echo "usage: scripts/package.sh [--check]" >&2
+  exit 2
+  ;;
+esac
+
+# What the package build and its check need.  (Until scripts/deps.sh takes
+# the purpose "package", the list is here.)
+if grep -q 'package)' "$top/scripts/deps.sh"; then
+  "$top/scripts/deps.sh" package
+else
+  packages=(
+    dpkg-dev debhelper lintian devscripts debootstrap git
+    cmake g++ make pkgconf libx11-dev libxt-dev libxmu-dev libmotif-dev
+    libgtest-dev libxtst-dev xvfb xauth xdotool x11-utils twm xfonts-base imagemagick
+    desktop-file-utils mandoc groff-base valgrind
+  )
+  missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}" >&2
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+  fi
+fi
+
+out=${TALLYROD_DEB_DIR:-$top/out/deb}
+version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+work="$out/build"
+src="$work/tallyrod-$version"
+
+# The build sees the files of the tree (committed or not, less what git
+# ignores), never a build directory or an earlier package build.
+rm -rf "$out"
+mkdir -p "$src"
+(cd "$top" && git ls-files -z --cached --others --exclude-standard |
+  while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
+  tar --null -T - -cf -) | tar -xf - -C "$src"
+
+# dpkg-checkbuilddeps names anything of Build-Depends still missing.
+(cd "$src" && dpkg-checkbuilddeps)
+
+echo "Building the packages (log: $work/build.log)" >&2
+options="${DEB_BUILD_OPTIONS:-}"
+case " $options " in
+*" parallel="*) ;;
+*) options="$options parallel=$(nproc)" ;;
+esac
+if ! (cd "$src" && DEB_BUILD_OPTIONS="${options# }" dpkg-buildpackage -us -uc >"$work/build.log" 2>&1); then
+  tail -n 60 "$work/build.log" >&2
+  echo "The package build failed: see $work/build.log" >&2
+  exit 1
+fi
+mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
+rm -rf "$src"
+echo "The packages are in $out:" >&2
+(cd "$out" && ls -1 ./*.deb) >&2
+
+if [ "$check" = yes ]; then
+  exec bash "$top/tests/package/check.sh" "$out"
+fi
