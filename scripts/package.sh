@@ -50,7 +50,8 @@ src="$work/tallyrod-$version"
 
 # The build sees the files of the tree (committed or not, less what git
 # ignores), never a build directory or an earlier package build.
-rm -rf "$out"
+rm -rf "$work" "$out/debug"
+rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
 mkdir -p "$src"
 (cd "$top" && git ls-files -z --cached --others --exclude-standard |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
@@ -70,6 +71,9 @@ if ! (cd "$src" && DEB_BUILD_OPTIONS="${options# }" dpkg-buildpackage -us -uc >"
   echo "The package build failed: see $work/build.log" >&2
   exit 1
 fi
+# The debugging symbols go beside, so that out/deb/*.deb are the packages to install.
+mkdir -p "$out/debug"
+mv "$work"/*-dbgsym_*.deb "$out/debug/"
 mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
 rm -rf "$src"
 echo "The packages are in $out:" >&2
