@@ -144,10 +144,11 @@ manpages)
   for resource in $resources; do
     grep -qw -- "$resource" <<<"$text" || fail "the manual page has no resource $resource"
   done
-  # The widget's page for programmers names every resource too.
+  # The widget's page for programmers names every resource too, as the
+  # header does (XtNbars).
   text=$(mandoc -T utf8 man3/Abacus.3 | sed 's/.\x08//g')
   for resource in $resources; do
-    grep -qw -- "$resource" <<<"$text" || fail "Abacus(3) has no resource $resource"
+    grep -qwE -- "(XtN)?$resource" <<<"$text" || fail "Abacus(3) has no resource $resource"
   done
   finish
   ;;
