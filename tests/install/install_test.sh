@@ -28,14 +28,15 @@ trap cleanup EXIT
 
 # Starts an installed program with a name of its own, so that its window is
 # told apart from other tests' windows, away from where they put theirs.
-# Only the installed app-defaults and the given options reach it.  (Motif
-# gives a hidden window the same class, hence the visible one.)
+# Only the installed app-defaults and the given options reach it, and the
+# installed library for programs linked to it.  (Motif gives a hidden window
+# the same class, hence the visible one.)
 start_program() {
   local program=$1 name
   shift
   name="install-$check-$$"
   [ -n "$home" ] || home=$(mktemp -d)
-  env -u XUSERFILESEARCHPATH -u XAPPLRESDIR -u XENVIRONMENT HOME="$home" \
+  env -u XUSERFILESEARCHPATH -u XAPPLRESDIR -u XENVIRONMENT HOME="$home" LD_LIBRARY_PATH="$STAGE$LIBDIR" \
     XFILESEARCHPATH="$STAGE$APPDEFAULTDIR/%N%C:$STAGE$APPDEFAULTDIR/%N" \
     "$STAGE$BINDIR/$program" -name "$name" -geometry +820+700 "$@" &
   pid=$!
