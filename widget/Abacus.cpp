@@ -10,6 +10,7 @@
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
 namespace {
 
 constexpr int kBase = 10;
@@ -67,6 +68,7 @@ void Destroy(Widget w);
 Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
 
 } // namespace
+} // namespace tallyrod
 
 AbacusClassRec abacusClassRec = {
     {
@@ -76,29 +78,29 @@ AbacusClassRec abacusClassRec = {
         /* class_initialize */ nullptr,
         /* class_part_initialize */ nullptr,
         /* class_inited */ FALSE,
-        /* initialize */ Initialize,
+        /* initialize */ tallyrod::Initialize,
         /* initialize_hook */ nullptr,
         /* realize */ XtInheritRealize,
-        /* actions */ actions,
-        /* num_actions */ XtNumber(actions),
-        /* resources */ resources,
-        /* num_resources */ XtNumber(resources),
+        /* actions */ tallyrod::actions,
+        /* num_actions */ XtNumber(tallyrod::actions),
+        /* resources */ tallyrod::resources,
+        /* num_resources */ XtNumber(tallyrod::resources),
         /* xrm_class */ NULLQUARK,
         /* compress_motion */ TRUE,
         /* compress_exposure */ XtExposeCompressSeries,
         /* compress_enterleave */ TRUE,
         /* visible_interest */ TRUE,
-        /* destroy */ Destroy,
-        /* resize */ Resize,
-        /* expose */ Redisplay,
-        /* set_values */ SetValues,
+        /* destroy */ tallyrod::Destroy,
+        /* resize */ tallyrod::Resize,
+        /* expose */ tallyrod::Redisplay,
+        /* set_values */ tallyrod::SetValues,
         /* set_values_hook */ nullptr,
         /* set_values_almost */ XtInheritSetValuesAlmost,
         /* get_values_hook */ nullptr,
         /* accept_focus */ nullptr,
         /* version */ XtVersion,
         /* callback_private */ nullptr,
-        /* tm_table */ defaultTranslations,
+        /* tm_table */ tallyrod::defaultTranslations,
         /* query_geometry */ nullptr,
         /* display_accelerator */ nullptr,
         /* extension */ nullptr,
@@ -110,6 +112,7 @@ AbacusClassRec abacusClassRec = {
 
 WidgetClass abacusWidgetClass = reinterpret_cast<WidgetClass>(&abacusClassRec);
 
+namespace tallyrod {
 namespace {
 
 GC GetColorGC(AbacusWidget w, Pixel foreground)
@@ -308,3 +311,5 @@ void RebuildBeads(AbacusWidget w)
         a.digits[i] = '0';
     a.digits[a.digitCount - 1] = '\0';
 }
+
+} // namespace tallyrod

@@ -6,6 +6,8 @@
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
+
 namespace {
 
 AbacusWidget Abacus(Widget w) { return reinterpret_cast<AbacusWidget>(w); }
@@ -232,3 +234,5 @@ void SleepMilliseconds(int milliseconds)
     }
     SleepMicroseconds(static_cast<std::uint32_t>(remaining));
 }
+
+} // namespace tallyrod

@@ -4,6 +4,8 @@
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
+
 /*
  * The counter is a text of digitCount - 1 digits, most significant first;
  * place p lives at index digitCount - 2 - p.  A carry or borrow walks left
@@ -73,3 +75,5 @@ void ReportValue(AbacusWidget w)
     XtCallCallbacks(reinterpret_cast<Widget>(w), XtNselectCallback, &data);
     free(copy);
 }
+
+} // namespace tallyrod

@@ -330,7 +330,7 @@ void CheckHit(fake::Abacus &abacus, const Layout &l, int x, int y)
 {
     const AbacusPart &a = abacus.part();
     int deck = -7, rail = -7, slot = -7;
-    const bool hit = PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
+    const bool hit = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
 
     long long xx = x - l.originX, yy = y - l.originY;
     int wantDeck = DECK_TOP;
@@ -358,7 +358,7 @@ void CheckHitInCell(fake::Abacus &abacus, const Layout &l, const Picture &pictur
     if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
         return;
     int gotDeck, gotRail, gotSlot;
-    PointToBead(abacus.widget(), static_cast<int>(x), static_cast<int>(y), &gotDeck, &gotRail, &gotSlot);
+    tallyrod::PointToBead(abacus.widget(), static_cast<int>(x), static_cast<int>(y), &gotDeck, &gotRail, &gotSlot);
     FUZZ_CHECK(gotDeck == deck && gotRail == rail && gotSlot == slot,
                "(%lld, %lld) lies in the cell of deck %d rail %d slot %d, but hits deck %d rail %d slot %d", x, y,
                deck, rail, slot, gotDeck, gotRail, gotSlot);
@@ -392,7 +392,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     a.decks[DECK_TOP].counted = top.data();
     a.decks[DECK_BOTTOM].counted = bottom.data();
 
-    Resize(reinterpret_cast<Widget>(w));
+    tallyrod::Resize(reinterpret_cast<Widget>(w));
     const Layout l = Lay(w);
     CheckLayoutFields(abacus, l);
     Picture picture(abacus, l);
@@ -414,7 +414,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 0:
             if (paints++ >= 2)
                 break;
-            Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+            tallyrod::Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
             if (w->core.visible) {
                 picture.Frame(a.frameGC);
                 picture.AllBeads(a.beadGC, a.borderGC);
@@ -424,8 +424,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 1:
             if (paints++ >= 2)
                 break;
-            PaintFrame(w, a.eraseGC);
-            PaintAllBeads(w, a.eraseGC, a.eraseGC);
+            tallyrod::PaintFrame(w, a.eraseGC);
+            tallyrod::PaintAllBeads(w, a.eraseGC, a.eraseGC);
             picture.Frame(a.eraseGC);
             picture.AllBeads(a.eraseGC, a.eraseGC);
             picture.Match("erasing the picture");
@@ -438,7 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  ? static_cast<int>(in.Range(0, a.bars - 1LL))
                                  : static_cast<int>(a.bars - 1 - in.Range(first, last));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-            PaintBead(w, pair[0], pair[1], deck, rail, slot);
+            tallyrod::PaintBead(w, pair[0], pair[1], deck, rail, slot);
             picture.Bead(pair[0], pair[1], deck, rail, slot);
             picture.Match("one bead");
             break;

@@ -136,17 +136,17 @@ void Click(fake::Abacus &abacus, Cells &cells, int x, int y)
     AbacusPart &a = abacus.part();
     const auto widget = reinterpret_cast<Widget>(abacus.widget());
     int deck, rail, slot;
-    const bool onBead = PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
+    const bool onBead = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
 
     XEvent press = Button(ButtonPress, x, y);
-    SelectAbacus(widget, &press, nullptr, nullptr);
+    tallyrod::SelectAbacus(widget, &press, nullptr, nullptr);
     FUZZ_CHECK(onBead ? a.pressDeck == deck && a.pressRail == rail && a.pressSlot == slot : a.pressDeck == -1,
                "a press at (%d, %d) recorded deck %d, the hit test says %d", x, y, a.pressDeck, onBead ? deck : -1);
     const int before = onBead ? a.decks[deck].counted[rail] : 0;
 
     cells.Take();
     XEvent release = Button(ButtonRelease, x, y);
-    ReleaseAbacus(widget, &release, nullptr, nullptr);
+    tallyrod::ReleaseAbacus(widget, &release, nullptr, nullptr);
     FUZZ_CHECK(a.pressDeck == -1, "a press is still pending after the release");
     if (!onBead) {
         FUZZ_CHECK(fake::requests.empty(), "a press in a gap drew or reported something");
@@ -171,7 +171,7 @@ void Clear(fake::Abacus &abacus, Cells &cells)
             away += d.counted[rail] != (d.orient ? d.beads : 0);
 
     cells.Take();
-    ClearAbacus(reinterpret_cast<Widget>(abacus.widget()), nullptr, nullptr, nullptr);
+    tallyrod::ClearAbacus(reinterpret_cast<Widget>(abacus.widget()), nullptr, nullptr, nullptr);
     FUZZ_CHECK(Count(Kind::Report) == away, "a clear of %zu rails away from rest reported %zu times", away,
                Count(Kind::Report));
     for (int rail = 0; rail < a.bars; rail++)
@@ -198,11 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         d.orient = in.U8() & 1;
     }
     a.delay = 0;
-    RebuildBeads(w);
-    Resize(reinterpret_cast<Widget>(w));
+    tallyrod::RebuildBeads(w);
+    tallyrod::Resize(reinterpret_cast<Widget>(w));
     Cells cells(abacus);
     if (cells.Followed()) {
-        Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+        tallyrod::Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
         cells.Take();
         cells.Compare();
     }
@@ -234,9 +234,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         default: {
             /* A clear between the press and the release. */
             XEvent press = Button(ButtonPress, static_cast<std::int16_t>(in.U16()), static_cast<std::int16_t>(in.U16()));
-            SelectAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
+            tallyrod::SelectAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
             Clear(abacus, cells);
-            ReleaseAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
+            tallyrod::ReleaseAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
             break;
         }
         }
