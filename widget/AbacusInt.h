@@ -2,6 +2,7 @@
 #ifndef TALLYROD_ABACUSINT_H
 #define TALLYROD_ABACUSINT_H
 
+#include <algorithm>
 #include <cstdint>
 
 #include "AbacusP.h"
@@ -21,15 +22,54 @@ void ReportValue(AbacusWidget w);
 
 /* Layout and painting */
 
-/* The layout of an abacus of these rails and slots per rail in a window of the given size. */
-WideLayout ComputeLayout(int bars, int topSlots, int bottomSlots, long long width, long long height);
+/*
+ * The layout of an abacus of these rails and slots per rail (beads + spaces)
+ * in a window of the given size.  It needs no widget and no server, so that
+ * the tests, the fuzzers and the benchmarks' own clients place beads with it
+ * too; it is defined here for those that do not link the widget.
+ */
+inline WideLayout ComputeLayout(int bars, int topSlots, int bottomSlots, long long width, long long height)
+{
+    WideLayout l;
+    l.gapX = 8;
+    l.gapY = 2;
+    l.pitchX = std::max((width - l.gapX) / bars, l.gapX);
+    l.pitchY = std::max((height - 2 * l.gapY - 2) / (static_cast<long long>(topSlots) + bottomSlots), l.gapY);
+    l.frameWidth = l.pitchX * bars + l.gapX + 2;
+    l.topHeight = l.pitchY * topSlots + l.gapY + 2;
+    l.bottomHeight = l.pitchY * bottomSlots + l.gapY + 2;
+    l.originX = (width - l.frameWidth + 2) / 2;
+    l.originY = (height - (l.topHeight + l.bottomHeight) + 2) / 2;
+    l.beadX = l.pitchX - l.gapX;
+    l.beadY = l.pitchY - l.gapY;
+    l.width = width;
+    l.height = height;
+    return l;
+}
+
+/* Top row of a deck's box. */
+inline long long DeckTop(const WideLayout &l, int deck)
+{
+    return deck == DECK_TOP ? l.originY : l.originY + l.topHeight;
+}
+
+/* Left column of the cells of a rail; rail 0 is the rightmost. */
+inline long long CellLeft(const WideLayout &l, int bars, int rail)
+{
+    return l.originX + l.gapX + static_cast<long long>(bars - rail - 1) * l.pitchX;
+}
 
 /* The cell of one bead: its top-left pixel and the bead's size (beadX, beadY).
  * The bead's centre is (x + width / 2, y + height / 2). */
 struct BeadBox {
     long long x, y, width, height;
 };
-BeadBox BeadCell(const WideLayout &l, int bars, int deck, int rail, int slot);
+
+inline BeadBox BeadCell(const WideLayout &l, int bars, int deck, int rail, int slot)
+{
+    return {CellLeft(l, bars, rail), DeckTop(l, deck) + l.gapY + static_cast<long long>(slot - 1) * l.pitchY,
+            l.beadX, l.beadY};
+}
 
 void Resize(Widget w);
 /* What resize stores, for a size of the caller's choosing. */

@@ -49,21 +49,10 @@ void DrawRect(AbacusWidget w, GC gc, long long x, long long y, long long width, 
                    static_cast<unsigned>(height));
 }
 
-/* Top row of a deck, and the height of its box. */
-long long DeckTop(const WideLayout &l, int deck)
-{
-    return deck == DECK_TOP ? l.originY : l.originY + l.topHeight;
-}
-
+/* Height of a deck's box. */
 long long BoxHeight(const AbacusPart &a, const WideLayout &l, int deck)
 {
     return l.pitchY * a.decks[deck].slots + l.gapY;
-}
-
-/* Left column of the cells of a rail. */
-long long CellLeft(const WideLayout &l, int bars, int rail)
-{
-    return l.originX + l.gapX + static_cast<long long>(bars - rail - 1) * l.pitchX;
 }
 
 /* Rails whose column can show in a window of the protocol's range, as a range first..last. */
@@ -94,32 +83,6 @@ bool CircleBox(long long diameter, long long cx, long long cy, long long &x, lon
 }
 
 } // namespace
-
-WideLayout ComputeLayout(int bars, int topSlots, int bottomSlots, long long width, long long height)
-{
-    WideLayout l;
-
-    l.gapX = 8;
-    l.gapY = 2;
-    l.pitchX = std::max((width - l.gapX) / bars, l.gapX);
-    l.pitchY = std::max((height - 2 * l.gapY - 2) / (static_cast<long long>(topSlots) + bottomSlots), l.gapY);
-    l.frameWidth = l.pitchX * bars + l.gapX + 2;
-    l.topHeight = l.pitchY * topSlots + l.gapY + 2;
-    l.bottomHeight = l.pitchY * bottomSlots + l.gapY + 2;
-    l.originX = (width - l.frameWidth + 2) / 2;
-    l.originY = (height - (l.topHeight + l.bottomHeight) + 2) / 2;
-    l.beadX = l.pitchX - l.gapX;
-    l.beadY = l.pitchY - l.gapY;
-    l.width = width;
-    l.height = height;
-    return l;
-}
-
-BeadBox BeadCell(const WideLayout &l, int bars, int deck, int rail, int slot)
-{
-    return {CellLeft(l, bars, rail), DeckTop(l, deck) + l.gapY + static_cast<long long>(slot - 1) * l.pitchY,
-            l.beadX, l.beadY};
-}
 
 void Resize(Widget widget)
 {
