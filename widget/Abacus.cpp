@@ -72,7 +72,7 @@ Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Ca
 
 AbacusClassRec abacusClassRec = {
     {
-        /* superclass */ reinterpret_cast<WidgetClass>(&widgetClassRec),
+        /* superclass */ &widgetClassRec,
         /* class_name */ "Abacus",
         /* widget_size */ sizeof(AbacusRec),
         /* class_initialize */ nullptr,
@@ -120,12 +120,12 @@ GC GetColorGC(AbacusWidget w, Pixel foreground)
     XGCValues values;
     values.foreground = foreground;
     values.background = w->core.background_pixel;
-    return XtGetGC(reinterpret_cast<Widget>(w), GCForeground | GCBackground, &values);
+    return XtGetGC(AsWidget(w), GCForeground | GCBackground, &values);
 }
 
 void Initialize(Widget, Widget renew, ArgList, Cardinal *)
 {
-    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusWidget w = AsAbacus(renew);
     AbacusPart &a = w->abacus;
 
     a.decks[DECK_BOTTOM].counted = nullptr;
@@ -143,7 +143,7 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
 
 void Destroy(Widget widget)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
     AbacusPart &a = w->abacus;
 
     XtReleaseGC(widget, a.beadGC);
@@ -161,11 +161,11 @@ void Destroy(Widget widget)
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
 {
-    XtReleaseGC(reinterpret_cast<Widget>(w), gc);
+    XtReleaseGC(AsWidget(w), gc);
     gc = GetColorGC(w, foreground);
 }
 
-Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
+bool BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 {
     return c.bars != n.bars ||
            c.decks[DECK_BOTTOM].orient != n.decks[DECK_BOTTOM].orient ||
@@ -179,11 +179,11 @@ Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 
 Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
 {
-    auto cw = reinterpret_cast<AbacusWidget>(current);
-    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusWidget cw = AsAbacus(current);
+    AbacusWidget w = AsAbacus(renew);
     AbacusPart &a = w->abacus;
-    Boolean redisplay = False;
-    Boolean repaint = False;
+    bool redisplay = false;
+    bool repaint = false;
 
     ValidateResources(w);
 
@@ -193,12 +193,12 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
         RenewGC(w, a.beadGC, a.beadColor);
         RenewGC(w, a.borderGC, a.beadBorder);
         RenewGC(w, a.eraseGC, w->core.background_pixel);
-        repaint = True;
+        repaint = true;
     }
     /* The frame follows its colour too, so that a new foreground shows at once. */
     if (cw->abacus.foreground != a.foreground || backgroundChanged) {
         RenewGC(w, a.frameGC, a.foreground);
-        repaint = True;
+        repaint = true;
     }
 
     if (BeadGroupDiffers(cw->abacus, a)) {
@@ -208,7 +208,7 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
          * same call brings its own resize if the parent grants it, and leaves
          * the size as it is if refused. */
         StoreLayout(w, cw->core.width, cw->core.height);
-        redisplay = True;
+        redisplay = true;
     }
 
     if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
