@@ -1,14 +1,17 @@
 /* Start-up shared by tallyrod and tallyrodm: options, usage, icon, shell, grab. */
+#include "Startup.h"
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
 #include "Abacus.h"
-#include "Startup.h"
 
 namespace {
 
@@ -17,9 +20,7 @@ const char *usageName = "tallyrod";
 /* Xlib's option records predate const; the toolkit only reads them. */
 char *Text(const char *s) { return const_cast<char *>(s); }
 
-} // namespace
-
-XrmOptionDescRec abacusOptions[kAbacusOptionCount] = {
+XrmOptionDescRec abacusOptions[] = {
     {Text("-fg"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
     {Text("-bg"), Text("*Background"), XrmoptionSepArg, nullptr},
     {Text("-foreground"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
@@ -40,6 +41,8 @@ XrmOptionDescRec abacusOptions[kAbacusOptionCount] = {
     {Text("-delay"), Text("*abacus.delay"), XrmoptionSepArg, nullptr},
 };
 
+} // namespace
+
 void Usage()
 {
     fprintf(stderr, "usage: %s\n", usageName);
@@ -51,46 +54,39 @@ void Usage()
     exit(1);
 }
 
-Widget StartAbacus(int *argc, char **argv, const FrontEnd &frontEnd)
+Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs, Cardinal shellArgCount)
 {
-    usageName = frontEnd.programName;
+    usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
-    Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, kAbacusOptionCount, argc, argv);
+    Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
     if (*argc != 1)
         Usage();
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(iconBitmap.data()), kIconSize,
                                         kIconSize);
-    Arg args[2];
+    std::vector<Arg> args(1 + shellArgCount);
     XtSetArg(args[0], XtNiconPixmap, icon);
-    XtSetArg(args[1], frontEnd.keyboardResource, frontEnd.keyboardValue);
-    XtSetValues(toplevel, args, 2);
+    std::copy(shellArgs, shellArgs + shellArgCount, args.begin() + 1);
+    XtSetValues(toplevel, args.data(), static_cast<Cardinal>(args.size()));
+    return toplevel;
+}
 
-    Widget parent = frontEnd.buildPanel != nullptr ? frontEnd.buildPanel(toplevel) : toplevel;
+Widget CreateAbacus(Widget parent, XtCallbackProc report)
+{
     Widget abacus = XtCreateManagedWidget("abacus", abacusWidgetClass, parent, nullptr, 0);
-    XtAddCallback(abacus, XtNselectCallback, frontEnd.select, nullptr);
-    if (frontEnd.beforeRealize != nullptr)
-        frontEnd.beforeRealize(toplevel);
-    XtRealizeWidget(toplevel);
+    XtAddCallback(abacus, XtNselectCallback, report, nullptr);
+    return abacus;
+}
 
+void RealizeAndGrab(Widget toplevel, Widget abacus)
+{
+    XtRealizeWidget(toplevel);
     Display *display = XtDisplay(abacus);
     XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
                 ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
                 XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));
-    return abacus;
-}
-
-std::string ShownValue(const char *value)
-{
-    std::string shown(value);
-    if (shown.size() > kShownDigits) {
-        const std::size_t length = shown.size();
-        shown.resize(kShownDigits);
-        shown += "...(" + std::to_string(length) + " digits)";
-    }
-    return shown;
 }
