@@ -17,6 +17,10 @@ namespace {
 
 const char *usageName = "tallyrod";
 
+/* The window manager's close: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. */
+Atom wmProtocols = None;
+Atom wmDeleteWindow = None;
+
 /* Xlib's option records predate const; the toolkit only reads them. */
 char *Text(const char *s) { return const_cast<char *>(s); }
 
@@ -40,6 +44,17 @@ XrmOptionDescRec abacusOptions[] = {
     {Text("-noborient"), Text("*abacus.bottomOrient"), XrmoptionNoArg, Text("FALSE")},
     {Text("-delay"), Text("*abacus.delay"), XrmoptionSepArg, nullptr},
 };
+
+/* A close from the window manager ends the program as the abacus' quit does. */
+void EndOnClose(Widget w, XtPointer, XEvent *event, Boolean *)
+{
+    const XClientMessageEvent &message = event->xclient;
+    if (event->type == ClientMessage && message.message_type == wmProtocols && message.format == 32 &&
+        static_cast<Atom>(message.data.l[0]) == wmDeleteWindow) {
+        XtCloseDisplay(XtDisplay(w));
+        exit(0);
+    }
+}
 
 } // namespace
 
@@ -65,6 +80,14 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     if (*argc != 1)
         Usage();
 
+    /* Interned together, in one round trip; XSetWMProtocols then finds them in Xlib's cache. */
+    const char *atomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+    Atom atoms[XtNumber(atomNames)];
+    XInternAtoms(XtDisplay(toplevel), const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
+    wmProtocols = atoms[0];
+    wmDeleteWindow = atoms[1];
+    XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
+
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(iconBitmap.data()), kIconSize,
                                         kIconSize);
@@ -86,6 +109,8 @@ void RealizeAndGrab(Widget toplevel, Widget abacus)
 {
     XtRealizeWidget(toplevel);
     Display *display = XtDisplay(abacus);
+    /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW among them. */
+    XSetWMProtocols(display, XtWindow(toplevel), &wmDeleteWindow, 1);
     XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
                 ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
                 XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));

@@ -6,8 +6,11 @@
 
 int main(int argc, char **argv)
 {
-    Arg shellArgs[1];
+    /* The window manager's close is answered by the common start-up, as in
+     * tallyrod, not by Motif's shell. */
+    Arg shellArgs[2];
     XtSetArg(shellArgs[0], XmNkeyboardFocusPolicy, XmPOINTER);
+    XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
     Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
 
     Widget panel = BuildPanel(toplevel);
