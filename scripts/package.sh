@@ -19,29 +19,7 @@ case "${1:-}" in
   ;;
 esac
 
-# What the package build and its check need.  (Until scripts/deps.sh takes
-# the purpose "package", the list is here.)
-if grep -q 'package)' "$top/scripts/deps.sh"; then
-  "$top/scripts/deps.sh" package
-else
-  packages=(
-    dpkg-dev debhelper lintian devscripts debootstrap git
-    cmake g++ make pkgconf libx11-dev libxt-dev libxmu-dev libmotif-dev
-    libgtest-dev libxtst-dev xvfb xauth xdotool x11-utils twm xfonts-base imagemagick
-    desktop-file-utils mandoc groff-base valgrind
-  )
-  missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-  done
-  if [ ${#missing[@]} -gt 0 ]; then
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    echo "Installing: ${missing[*]}" >&2
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
-  fi
-fi
+"$top/scripts/deps.sh" package
 
 out=${TALLYROD_DEB_DIR:-$top/out/deb}
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)

@@ -4,12 +4,12 @@
 # private Xvfb, saves a screenshot of its window and says where it is.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" run
 
 program=tallyrod
 case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target "$program" >/dev/null
 binary="$top/build/$program/$program"
 # The resource files of the source tree, so that "-xrm '*customization: -color'" works from it.

@@ -19,7 +19,7 @@ if [ "$(id -u)" -ne 0 ]; then
   exec sudo --preserve-env=TALLYROD_DEBIAN_MIRROR bash "$0" "$dir"
 fi
 top=$(cd "$(dirname "$0")/../.." && pwd)
-packages=(${TALLYROD_CHECK_PACKAGES:-tallyrod libtallyrod1 libtallyrod-dev})
+packages=(tallyrod libtallyrod1 libtallyrod-dev)
 
 failures=0
 fail() {
@@ -187,9 +187,12 @@ installed >"$scratch/packages.purged"
 left=$(LC_ALL=C comm -3 "$scratch/packages.before" "$scratch/packages.purged")
 [ -z "$left" ] || fail "packages differ from before the install: $left"
 file_list >"$scratch/files.after"
-left=$(LC_ALL=C comm -3 "$scratch/files.before" "$scratch/files.after")
-[ -z "$left" ] || fail "files differ from before the install (left: added, right: gone):
+left=$(LC_ALL=C comm -13 "$scratch/files.before" "$scratch/files.after")
+[ -z "$left" ] || fail "files left behind by the purge:
 $left"
+gone=$(LC_ALL=C comm -23 "$scratch/files.before" "$scratch/files.after")
+[ -z "$gone" ] || fail "files gone with the purge that were there before the install:
+$gone"
 
 if [ "$failures" -eq 0 ]; then
   echo "package check: ok"
