@@ -48,6 +48,7 @@ cleanup() {
   rm -rf "$scratch"
 }
 trap cleanup EXIT
+trap 'exit 143' TERM INT
 
 # ---- Debian's checkers
 
