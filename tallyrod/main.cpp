@@ -3,9 +3,9 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
-#include <X11/Xmu/Editres.h>
 
 #include "Abacus.h"
+#include "EditresFix.h"
 #include "Startup.h"
 
 namespace {
@@ -21,12 +21,6 @@ void ShowValueInTitle(Widget w, XtPointer, XtPointer callData)
     Arg arg;
     XtSetArg(arg, XtNtitle, titleText.c_str());
     XtSetValues(XtParent(w), &arg, 1);
-}
-
-/* Lets editres inspect and change the running widget tree. */
-void AnswerEditres(Widget toplevel)
-{
-    XtAddEventHandler(toplevel, 0, True, _XEditResCheckMessages, nullptr);
 }
 
 } // namespace

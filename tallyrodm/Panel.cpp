@@ -130,5 +130,5 @@ void motif_printf(Widget w, const char *text)
 }
 
 const FrontEnd motifFrontEnd = {
-    "tallyrodm", XmNkeyboardFocusPolicy, Value(XmPOINTER), BuildPanel, ShowValueInLabel, nullptr,
+    "tallyrodm", XmNkeyboardFocusPolicy, Value(XmPOINTER), BuildPanel, ShowValueInLabel, AnswerEditresInsteadOfMotif,
 };
