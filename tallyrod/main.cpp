@@ -6,6 +6,7 @@
 
 #include "Abacus.h"
 #include "EditresFix.h"
+#include "ShownValue.h"
 #include "Startup.h"
 
 namespace {
@@ -29,10 +30,16 @@ int main(int argc, char **argv)
 {
     titlePrefix = std::string(argv[0] != nullptr ? argv[0] : "tallyrod") + " =";
 
-    const FrontEnd frontEnd = {
-        "tallyrod", XtNinput, static_cast<XtArgVal>(True), nullptr, ShowValueInTitle, AnswerEditres,
-    };
-    StartAbacus(&argc, argv, frontEnd);
+    Arg shellArgs[1];
+    XtSetArg(shellArgs[0], XtNinput, True);
+    Widget toplevel = OpenShell(&argc, argv, "tallyrod", shellArgs, XtNumber(shellArgs));
+
+    Widget abacus = CreateAbacus(toplevel, ShowValueInTitle);
+
+    /* Lets editres inspect and change the running widget tree. */
+    AnswerEditres(toplevel);
+
+    RealizeAndGrab(toplevel, abacus);
     XtMainLoop();
     return 0;
 }

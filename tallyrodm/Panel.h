@@ -6,8 +6,6 @@
 
 #include <X11/Intrinsic.h>
 
-#include "Startup.h"
-
 constexpr int kMouseSize = 16;
 using MouseBitmap = std::array<unsigned char, kMouseSize * kMouseSize / 8>;
 
@@ -29,8 +27,5 @@ void motif_printf(Widget w, const char *text);
 
 /* Answers editres on the shell with libXmu's handler in place of Motif's (EditresMotif.cpp). */
 void AnswerEditresInsteadOfMotif(Widget shell);
-
-/* What tallyrodm adds to the common start-up. */
-extern const FrontEnd motifFrontEnd;
 
 #endif
