@@ -22,9 +22,9 @@
  * - Even read right, the shell's upper half is not every widget's: a heap
  *   that crosses a 4 GiB line between the shell and the abacus, or an
  *   allocator that keeps each size of block in a region of its own (as
- *   AddressSanitizer's does: tallyrod's shell and abacus lie 4 GiB apart
- *   there), gives the same answer.  Motif's own handler meets it always
- *   (see tallyrodm/EditresMotif.cpp).
+ *   AddressSanitizer's does: tallyrod's shell and abacus lie in different
+ *   4 GiB regions there), gives the same answer.  Under Motif's own
+ *   handler no upper half is put back at all (tallyrodm/EditresMotif.cpp).
  *
  * The mend: the program defines _XEditResGetWidgetInfo itself.  It reads the
  * ids unsigned and, since a widget's id is the low half of its address, takes
@@ -35,10 +35,11 @@
  * nothing is read from a widget that is not found.  libXmu's own callers
  * reach the routine through the procedure linkage table, which the dynamic
  * linker binds to the executable's definition, first in the search; the
- * rest of libXmu is used as it is, and a libXmu with both faults mended
- * finds the same widgets.  The mend needs the shared libXmu: in its archive
- * the routine's calls from the same object are bound at link time, so the
- * programs do not link libXmu statically.
+ * rest of libXmu is used as it is.  With a libXmu that reads ids right the
+ * definition still finds every widget that libXmu would, and more.  The
+ * mend needs the shared libXmu: in its archive the routine sits in the same
+ * object as the handler, so a second definition would clash with it there,
+ * and the programs do not link libXmu statically.
  */
 #include "EditresFix.h"
 

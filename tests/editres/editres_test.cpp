@@ -5,7 +5,9 @@
  * widget from the ids editres sends depends on where the heap lies, which
  * changes from start to start, so every program is started many times and
  * the test says how many of the starts had a shell whose 32-bit id has its
- * top bit set.
+ * top bit set (about half with the C library's heap; none under the
+ * sanitizers, whose allocator puts the shell and the abacus in different
+ * 4 GiB regions instead).
  */
 #include <gtest/gtest.h>
 
