@@ -22,6 +22,7 @@
  *     ShowValueInLabel in its value label.
  */
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include <sys/select.h>
