@@ -83,6 +83,9 @@ XtResource resources[] = {
 };
 #undef offset
 
+/* The actions the translations below name, with their procedures in
+ * Actions.cpp.  A button press starts there: see the map at the top of
+ * that file. */
 XtActionsRec actions[] = {
     {"quit", QuitAbacus},
     {"select", SelectAbacus},
@@ -90,6 +93,8 @@ XtActionsRec actions[] = {
     {"clear", ClearAbacus},
 };
 
+/* Button 1 down highlights the bead under the pointer (select), up moves it
+ * (release); button 3 or c clears every rail. */
 constexpr char defaultTranslations[] =
     "<KeyPress>q: quit()\n"
     "   Ctrl<KeyPress>C: quit()\n"
