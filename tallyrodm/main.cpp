@@ -15,6 +15,7 @@ int main(int argc, char **argv)
 
     Widget panel = BuildPanel(toplevel);
     Widget abacus = CreateAbacus(panel, ShowValueInLabel);
+    AbacusTakesTheRest(abacus);
 
     RealizeAndGrab(toplevel, abacus);
     XtMainLoop();
