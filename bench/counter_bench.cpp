@@ -127,7 +127,7 @@ Widget AbacusOf(long bars)
 /* The report of a zero counter: the leading zeros are skipped, "0" is sent. */
 void BM_ReportValueZero(benchmark::State &state)
 {
-    auto w = reinterpret_cast<AbacusWidget>(AbacusOf(state.range(0)));
+    auto w = tallyrod::AsAbacus(AbacusOf(state.range(0)));
     std::memset(w->abacus.digits, '0', static_cast<std::size_t>(w->abacus.digitCount) - 1);
     for (auto _ : state)
         tallyrod::ReportValue(w);
@@ -137,7 +137,7 @@ void BM_ReportValueZero(benchmark::State &state)
 /* The report of a counter of full length: every digit is copied and sent. */
 void BM_ReportValueFull(benchmark::State &state)
 {
-    auto w = reinterpret_cast<AbacusWidget>(AbacusOf(state.range(0)));
+    auto w = tallyrod::AsAbacus(AbacusOf(state.range(0)));
     std::memset(w->abacus.digits, '0', static_cast<std::size_t>(w->abacus.digitCount) - 1);
     w->abacus.digits[1] = '1';
     for (auto _ : state)

@@ -9,6 +9,10 @@
 
 namespace tallyrod {
 
+/* The widget as the toolkit's routines take it, and back. */
+inline Widget AsWidget(AbacusWidget w) { return reinterpret_cast<Widget>(w); }
+inline AbacusWidget AsAbacus(Widget w) { return reinterpret_cast<AbacusWidget>(w); }
+
 /* Class and life cycle */
 void ValidateResources(AbacusWidget w);
 void RebuildBeads(AbacusWidget w);
@@ -17,7 +21,7 @@ void RebuildBeads(AbacusWidget w);
 /* Counter */
 void AddToDigits(AbacusWidget w, int amount, int place);
 void SubtractFromDigits(AbacusWidget w, int amount, int place);
-Boolean CounterIsZero(AbacusWidget w);
+bool CounterIsZero(AbacusWidget w);
 void ReportValue(AbacusWidget w);
 
 /* Layout and painting */
@@ -78,20 +82,14 @@ void Redisplay(Widget w, XEvent *event, Region region);
 void PaintFrame(AbacusWidget w, GC gc);
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC);
 void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int slot);
-void FillCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy);
-void OutlineCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy);
 
 /* Actions and moves */
 void QuitAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void SelectAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void ReleaseAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void ClearAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
-Boolean PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot);
+bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot);
 void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot);
-void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot);
-void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot);
-void ZeroAllRails(AbacusWidget w);
-void SleepMicroseconds(std::uint32_t microseconds);
 void SleepMilliseconds(int milliseconds);
 
 } // namespace tallyrod

@@ -53,7 +53,7 @@ int FirstSignificant(const AbacusPart &a)
 
 } // namespace
 
-Boolean CounterIsZero(AbacusWidget w)
+bool CounterIsZero(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;
     const int i = FirstSignificant(a);
@@ -72,7 +72,7 @@ void ReportValue(AbacusWidget w)
     AbacusSelectData data;
     data.kind = 0;
     data.value = copy;
-    XtCallCallbacks(reinterpret_cast<Widget>(w), XtNselectCallback, &data);
+    XtCallCallbacks(AsWidget(w), XtNselectCallback, &data);
     free(copy);
 }
 

@@ -35,7 +35,7 @@ void FillRect(AbacusWidget w, GC gc, long long x, long long y, long long width, 
         width = x1 - x0;
         height = y1 - y0;
     }
-    XFillRectangle(XtDisplay(reinterpret_cast<Widget>(w)), XtWindow(reinterpret_cast<Widget>(w)), gc,
+    XFillRectangle(XtDisplay(AsWidget(w)), XtWindow(AsWidget(w)), gc,
                    static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
 }
@@ -44,7 +44,7 @@ void DrawRect(AbacusWidget w, GC gc, long long x, long long y, long long width, 
 {
     if (!(CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height)))
         return;
-    XDrawRectangle(XtDisplay(reinterpret_cast<Widget>(w)), XtWindow(reinterpret_cast<Widget>(w)), gc,
+    XDrawRectangle(XtDisplay(AsWidget(w)), XtWindow(AsWidget(w)), gc,
                    static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
 }
@@ -82,11 +82,27 @@ bool CircleBox(long long diameter, long long cx, long long cy, long long &x, lon
     return CoordFits(x) && CoordFits(y) && SizeFits(diameter);
 }
 
+void FillCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
+{
+    long long x, y;
+    if (CircleBox(diameter, cx, cy, x, y))
+        XFillArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
+                 static_cast<unsigned>(diameter), 0, kFullCircle);
+}
+
+void OutlineCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
+{
+    long long x, y;
+    if (CircleBox(diameter, cx, cy, x, y))
+        XDrawArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
+                 static_cast<unsigned>(diameter), 0, kFullCircle);
+}
+
 } // namespace
 
 void Resize(Widget widget)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
     StoreLayout(w, w->core.width, w->core.height);
 }
 
@@ -114,7 +130,7 @@ void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
 
 void Redisplay(Widget widget, XEvent *, Region)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
 
     if (!w->core.visible)
         return;
@@ -158,6 +174,9 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
                 PaintBead(w, fillGC, outlineGC, deck, rail, slot);
         }
     }
+    /* Every full picture of the beads, an erasing one too, ends by reporting
+     * the value, changed or not: the first exposure is how a program learns
+     * the value 0, and a later one shows it again with the beads. */
     ReportValue(w);
 }
 
@@ -176,8 +195,8 @@ void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int 
     if (x > kMaxCoord || y > kMaxCoord || x + sx < kMinCoord || y + sy < kMinCoord)
         return;
 
-    Display *display = XtDisplay(reinterpret_cast<Widget>(w));
-    const Window window = XtWindow(reinterpret_cast<Widget>(w));
+    Display *display = XtDisplay(AsWidget(w));
+    const Window window = XtWindow(AsWidget(w));
 
     if (sx > sy) {
         const long long d = sy - 1;
@@ -205,22 +224,6 @@ void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int 
         FillCircle(display, window, fillGC, d, cx, cy);
         OutlineCircle(display, window, outlineGC, d, cx, cy);
     }
-}
-
-void FillCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
-{
-    long long x, y;
-    if (CircleBox(diameter, cx, cy, x, y))
-        XFillArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
-                 static_cast<unsigned>(diameter), 0, kFullCircle);
-}
-
-void OutlineCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
-{
-    long long x, y;
-    if (CircleBox(diameter, cx, cy, x, y))
-        XDrawArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
-                 static_cast<unsigned>(diameter), 0, kFullCircle);
 }
 
 } // namespace tallyrod

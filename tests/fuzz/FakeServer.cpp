@@ -224,7 +224,7 @@ void __wrap_XtError(String message)
 
 void __wrap_XtCallCallbacks(Widget widget, String name, XtPointer callData)
 {
-    FUZZ_CHECK(widget == reinterpret_cast<Widget>(fake::current), "callbacks called on another widget");
+    FUZZ_CHECK(widget == tallyrod::AsWidget(fake::current), "callbacks called on another widget");
     FUZZ_CHECK(strcmp(name, XtNselectCallback) == 0, "callbacks %s called, not selectCallback", name);
     const auto data = static_cast<AbacusSelectData *>(callData);
     FUZZ_CHECK(data != nullptr && data->value != nullptr, "select callback without a value");

@@ -376,7 +376,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     a.decks[DECK_TOP].counted = top.data();
     a.decks[DECK_BOTTOM].counted = bottom.data();
 
-    tallyrod::Resize(reinterpret_cast<Widget>(w));
+    tallyrod::Resize(tallyrod::AsWidget(w));
     const WideLayout l = Lay(w);
     CheckLayoutFields(abacus, l);
     Picture picture(abacus, l);
@@ -398,7 +398,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 0:
             if (paints++ >= 2)
                 break;
-            tallyrod::Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+            tallyrod::Redisplay(tallyrod::AsWidget(w), nullptr, nullptr);
             if (w->core.visible) {
                 picture.Frame(a.frameGC);
                 picture.AllBeads(false);

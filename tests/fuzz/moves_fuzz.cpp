@@ -137,7 +137,7 @@ XEvent Button(int type, int x, int y)
 void Click(fake::Abacus &abacus, Cells &cells, int x, int y)
 {
     AbacusPart &a = abacus.part();
-    const auto widget = reinterpret_cast<Widget>(abacus.widget());
+    const auto widget = tallyrod::AsWidget(abacus.widget());
     int deck, rail, slot;
     const bool onBead = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
 
@@ -174,7 +174,7 @@ void Clear(fake::Abacus &abacus, Cells &cells)
             away += d.counted[rail] != (d.orient ? d.beads : 0);
 
     cells.Take();
-    tallyrod::ClearAbacus(reinterpret_cast<Widget>(abacus.widget()), nullptr, nullptr, nullptr);
+    tallyrod::ClearAbacus(tallyrod::AsWidget(abacus.widget()), nullptr, nullptr, nullptr);
     FUZZ_CHECK(Count(Kind::Report) == away, "a clear of %zu rails away from rest reported %zu times", away,
                Count(Kind::Report));
     for (int rail = 0; rail < a.bars; rail++)
@@ -202,10 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     a.delay = 0;
     tallyrod::RebuildBeads(w);
-    tallyrod::Resize(reinterpret_cast<Widget>(w));
+    tallyrod::Resize(tallyrod::AsWidget(w));
     Cells cells(abacus);
     if (cells.Followed()) {
-        tallyrod::Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+        tallyrod::Redisplay(tallyrod::AsWidget(w), nullptr, nullptr);
         cells.Take();
         cells.Compare();
     }
@@ -235,9 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         default: {
             /* A clear between the press and the release. */
             XEvent press = Button(ButtonPress, static_cast<std::int16_t>(in.U16()), static_cast<std::int16_t>(in.U16()));
-            tallyrod::SelectAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
+            tallyrod::SelectAbacus(tallyrod::AsWidget(w), &press, nullptr, nullptr);
             Clear(abacus, cells);
-            tallyrod::ReleaseAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
+            tallyrod::ReleaseAbacus(tallyrod::AsWidget(w), &press, nullptr, nullptr);
             break;
         }
         }
