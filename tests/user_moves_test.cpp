@@ -114,6 +114,8 @@ TEST_F(User, AboveTheFrameAtRestIsTheGap)
 {
     Start();
     user::Click(display, abacus, 376, 0);
+    /* No time to wait for nothing: the program handles its input in order, so
+     * the next move's title comes after whatever the click above did. */
     ClickBead(DECK_BOTTOM, 0, 3);
     EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
 }
@@ -158,6 +160,7 @@ TEST_F(User, ClearAtRestReportsNothing)
 {
     Start();
     user::Key(display, "c");
+    /* The next move's title comes after whatever the clear did. */
     ClickBead(DECK_BOTTOM, 0, 3);
     EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
 }

@@ -12,12 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <ostream>
-#include <thread>
 
+#include "Binaries.h"
 #include "EditresClient.h"
 #include "Program.h"
 
@@ -26,49 +24,30 @@ namespace {
 constexpr int kStarts = 40;
 constexpr std::uint32_t kTopBit = 0x80000000u;
 
-struct Binary {
-    const char *name;
-    const char *path;
-};
-
-void PrintTo(const Binary &binary, std::ostream *out) { *out << binary.name; }
-
 /* The most beads of one colour side by side in a row of the window: with
  * beads in a colour of their own, the number of rails shown. */
 int RailsShown(Display *display, Window window, unsigned long bead)
 {
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, window, &attributes))
-        return -1;
-    XImage *image =
-        XGetImage(display, window, 0, 0, static_cast<unsigned>(attributes.width),
-                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
-    if (image == nullptr)
+    const Snapshot shown(display, window);
+    if (!shown.ok())
         return -1;
     int most = 0;
-    for (int y = 0; y < attributes.height; y++) {
+    for (int y = 0; y < shown.height(); y++) {
         int runs = 0;
         bool inBead = false;
-        for (int x = 0; x < attributes.width; x++) {
-            const bool isBead = XGetPixel(image, x, y) == bead;
+        for (int x = 0; x < shown.width(); x++) {
+            const bool isBead = shown.At(x, y) == bead;
             runs += isBead && !inBead;
             inBead = isBead;
         }
         most = std::max(most, runs);
     }
-    XDestroyImage(image);
     return most;
 }
 
 bool WaitForRails(Display *display, Window window, unsigned long bead, int rails, int *shown)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while ((*shown = RailsShown(display, window, bead)) != rails) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return WaitUntil([&] { return (*shown = RailsShown(display, window, bead)) == rails; });
 }
 
 bool HasResource(const editres::Resources &resources, const std::string &name, const std::string &type)
@@ -153,19 +132,11 @@ TEST_P(Editres, AnswersTreeResourcesValuesAndNewValuesOnEveryStart)
                              << (topBit ? "set" : "clear");
     }
     printf("%s: %d starts with the shell's top bit set (%d answered), %d with it clear (%d answered)\n",
-           GetParam().name, starts[1], answered[1], starts[0], answered[0]);
+           GetParam().name.c_str(), starts[1], answered[1], starts[0], answered[0]);
     RecordProperty("top_bit_set", starts[1]);
     RecordProperty("top_bit_clear", starts[0]);
 }
 
-const Binary kPrograms[] = {
-    {"tallyrod", TALLYROD_BINARY},
-#ifdef TALLYRODM_BINARY
-    {"tallyrodm", TALLYRODM_BINARY},
-#endif
-};
-
-INSTANTIATE_TEST_SUITE_P(Programs, Editres, testing::ValuesIn(kPrograms),
-                         [](const testing::TestParamInfo<Binary> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Programs, Editres, testing::ValuesIn(Binaries()), BinaryName);
 
 } // namespace
