@@ -6,8 +6,6 @@
 
 #include <X11/Intrinsic.h>
 
-#include "Startup.h"
-
 constexpr int kMouseSize = 16;
 using MouseBitmap = std::array<unsigned char, kMouseSize * kMouseSize / 8>;
 
@@ -27,7 +25,7 @@ void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
 /* Puts text into a Motif label; anything else is a fatal toolkit error. */
 void motif_printf(Widget w, const char *text);
 
-/* What tallyrodm adds to the common start-up. */
-extern const FrontEnd motifFrontEnd;
+/* Answers editres on the shell with libXmu's handler in place of Motif's (EditresMotif.cpp). */
+void AnswerEditresInsteadOfMotif(Widget shell);
 
 #endif

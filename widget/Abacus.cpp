@@ -5,20 +5,37 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include <X11/StringDefs.h>
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
 namespace {
 
-constexpr int kBase = 10;
-constexpr int kDefaultBars = 12;
-constexpr int kDefaultSpaces = 2;
-constexpr int kDefaultTopBeads = 2;
-constexpr int kDefaultBottomBeads = 5;
-constexpr int kDefaultTopFactor = 5;
-constexpr int kDefaultBottomFactor = 1;
+/* Defaults of the resources that validation repairs, written once for both:
+ * the resource list gives them as text for the toolkit to convert, and a
+ * repair puts back the same value. */
+constexpr char kDefaultBase[] = "10";
+constexpr char kDefaultBars[] = "12";
+constexpr char kDefaultSpaces[] = "2";
+constexpr char kDefaultTopBeads[] = "2";
+constexpr char kDefaultBottomBeads[] = "5";
+constexpr char kDefaultTopFactor[] = "5";
+constexpr char kDefaultBottomFactor[] = "1";
+
+/* The value of a default's decimal text. */
+constexpr int Number(std::string_view text)
+{
+    int n = 0;
+    for (char c : text)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+constexpr int kBase = Number(kDefaultBase);
 
 /* The counter needs bars + 3 bytes, and its size is kept in an int; each deck
  * needs bars ints, which a 32-bit size_t cannot count beyond SIZE_MAX / 4. */
@@ -26,24 +43,43 @@ constexpr int kMaxBars = static_cast<int>(std::min<unsigned long long>(INT_MAX -
 /* Both decks' slot counts, beads + spaces, are added in an int by the layout. */
 constexpr int kMaxSpaces = (INT_MAX - 2 * kBase) / 2;
 
+/* A default as the resource list holds it: the toolkit never writes to it. */
+constexpr XtPointer Text(const char *text) { return const_cast<char *>(text); }
+
 #define offset(field) XtOffsetOf(AbacusRec, field)
 XtResource resources[] = {
-    {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width), XtRString, const_cast<char *>("400")},
-    {XtNheight, XtCHeight, XtRDimension, sizeof(Dimension), offset(core.height), XtRString, const_cast<char *>("200")},
-    {XtNbars, XtCBars, XtRInt, sizeof(int), offset(abacus.bars), XtRString, const_cast<char *>("12")},
-    {XtNbase, XtCBase, XtRInt, sizeof(int), offset(abacus.base), XtRString, const_cast<char *>("10")},
-    {XtNspaces, XtCSpaces, XtRInt, sizeof(int), offset(abacus.spaces), XtRString, const_cast<char *>("2")},
-    {XtNforeground, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.foreground), XtRString, const_cast<char *>(XtDefaultForeground)},
-    {XtNbeadColor, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadColor), XtRString, const_cast<char *>(XtDefaultForeground)},
-    {XtNbeadBorder, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadBorder), XtRString, const_cast<char *>(XtDefaultForeground)},
-    {XtNtopNumber, XtCTopNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].beads), XtRString, const_cast<char *>("2")},
-    {XtNbottomNumber, XtCBottomNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].beads), XtRString, const_cast<char *>("5")},
-    {XtNtopFactor, XtCTopFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].factor), XtRString, const_cast<char *>("5")},
-    {XtNbottomFactor, XtCBottomFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].factor), XtRString, const_cast<char *>("1")},
-    {XtNtopOrient, XtCTopOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_TOP].orient), XtRString, const_cast<char *>("FALSE")},
-    {XtNbottomOrient, XtCBottomOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_BOTTOM].orient), XtRString, const_cast<char *>("FALSE")},
-    {XtNdelay, XtCDelay, XtRInt, sizeof(int), offset(abacus.delay), XtRString, const_cast<char *>("100")},
-    {XtNselectCallback, XtCCallback, XtRCallback, sizeof(XtCallbackList), offset(abacus.select), XtRCallback, nullptr},
+    {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width),
+     XtRString, Text("400")},
+    {XtNheight, XtCHeight, XtRDimension, sizeof(Dimension), offset(core.height),
+     XtRString, Text("200")},
+    {XtNbars, XtCBars, XtRInt, sizeof(int), offset(abacus.bars),
+     XtRString, Text(kDefaultBars)},
+    {XtNbase, XtCBase, XtRInt, sizeof(int), offset(abacus.base),
+     XtRString, Text(kDefaultBase)},
+    {XtNspaces, XtCSpaces, XtRInt, sizeof(int), offset(abacus.spaces),
+     XtRString, Text(kDefaultSpaces)},
+    {XtNforeground, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.foreground),
+     XtRString, Text(XtDefaultForeground)},
+    {XtNbeadColor, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadColor),
+     XtRString, Text(XtDefaultForeground)},
+    {XtNbeadBorder, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadBorder),
+     XtRString, Text(XtDefaultForeground)},
+    {XtNtopNumber, XtCTopNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].beads),
+     XtRString, Text(kDefaultTopBeads)},
+    {XtNbottomNumber, XtCBottomNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].beads),
+     XtRString, Text(kDefaultBottomBeads)},
+    {XtNtopFactor, XtCTopFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].factor),
+     XtRString, Text(kDefaultTopFactor)},
+    {XtNbottomFactor, XtCBottomFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].factor),
+     XtRString, Text(kDefaultBottomFactor)},
+    {XtNtopOrient, XtCTopOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_TOP].orient),
+     XtRString, Text("FALSE")},
+    {XtNbottomOrient, XtCBottomOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_BOTTOM].orient),
+     XtRString, Text("FALSE")},
+    {XtNdelay, XtCDelay, XtRInt, sizeof(int), offset(abacus.delay),
+     XtRString, Text("100")},
+    {XtNselectCallback, XtCCallback, XtRCallback, sizeof(XtCallbackList), offset(abacus.select),
+     XtRCallback, nullptr},
 };
 #undef offset
 
@@ -67,38 +103,39 @@ void Destroy(Widget w);
 Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
 
 } // namespace
+} // namespace tallyrod
 
 AbacusClassRec abacusClassRec = {
     {
-        /* superclass */ reinterpret_cast<WidgetClass>(&widgetClassRec),
+        /* superclass */ &widgetClassRec,
         /* class_name */ "Abacus",
         /* widget_size */ sizeof(AbacusRec),
         /* class_initialize */ nullptr,
         /* class_part_initialize */ nullptr,
         /* class_inited */ FALSE,
-        /* initialize */ Initialize,
+        /* initialize */ tallyrod::Initialize,
         /* initialize_hook */ nullptr,
         /* realize */ XtInheritRealize,
-        /* actions */ actions,
-        /* num_actions */ XtNumber(actions),
-        /* resources */ resources,
-        /* num_resources */ XtNumber(resources),
+        /* actions */ tallyrod::actions,
+        /* num_actions */ XtNumber(tallyrod::actions),
+        /* resources */ tallyrod::resources,
+        /* num_resources */ XtNumber(tallyrod::resources),
         /* xrm_class */ NULLQUARK,
         /* compress_motion */ TRUE,
         /* compress_exposure */ XtExposeCompressSeries,
         /* compress_enterleave */ TRUE,
         /* visible_interest */ TRUE,
-        /* destroy */ Destroy,
-        /* resize */ Resize,
-        /* expose */ Redisplay,
-        /* set_values */ SetValues,
+        /* destroy */ tallyrod::Destroy,
+        /* resize */ tallyrod::Resize,
+        /* expose */ tallyrod::Redisplay,
+        /* set_values */ tallyrod::SetValues,
         /* set_values_hook */ nullptr,
         /* set_values_almost */ XtInheritSetValuesAlmost,
         /* get_values_hook */ nullptr,
         /* accept_focus */ nullptr,
         /* version */ XtVersion,
         /* callback_private */ nullptr,
-        /* tm_table */ defaultTranslations,
+        /* tm_table */ tallyrod::defaultTranslations,
         /* query_geometry */ nullptr,
         /* display_accelerator */ nullptr,
         /* extension */ nullptr,
@@ -110,6 +147,7 @@ AbacusClassRec abacusClassRec = {
 
 WidgetClass abacusWidgetClass = reinterpret_cast<WidgetClass>(&abacusClassRec);
 
+namespace tallyrod {
 namespace {
 
 GC GetColorGC(AbacusWidget w, Pixel foreground)
@@ -117,12 +155,12 @@ GC GetColorGC(AbacusWidget w, Pixel foreground)
     XGCValues values;
     values.foreground = foreground;
     values.background = w->core.background_pixel;
-    return XtGetGC(reinterpret_cast<Widget>(w), GCForeground | GCBackground, &values);
+    return XtGetGC(AsWidget(w), GCForeground | GCBackground, &values);
 }
 
 void Initialize(Widget, Widget renew, ArgList, Cardinal *)
 {
-    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusWidget w = AsAbacus(renew);
     AbacusPart &a = w->abacus;
 
     a.decks[DECK_BOTTOM].counted = nullptr;
@@ -140,7 +178,7 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
 
 void Destroy(Widget widget)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
     AbacusPart &a = w->abacus;
 
     XtReleaseGC(widget, a.beadGC);
@@ -158,11 +196,11 @@ void Destroy(Widget widget)
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
 {
-    XtReleaseGC(reinterpret_cast<Widget>(w), gc);
+    XtReleaseGC(AsWidget(w), gc);
     gc = GetColorGC(w, foreground);
 }
 
-Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
+bool BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 {
     return c.bars != n.bars ||
            c.decks[DECK_BOTTOM].orient != n.decks[DECK_BOTTOM].orient ||
@@ -176,11 +214,11 @@ Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 
 Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
 {
-    auto cw = reinterpret_cast<AbacusWidget>(current);
-    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusWidget cw = AsAbacus(current);
+    AbacusWidget w = AsAbacus(renew);
     AbacusPart &a = w->abacus;
-    Boolean redisplay = False;
-    Boolean repaint = False;
+    bool redisplay = false;
+    bool repaint = false;
 
     ValidateResources(w);
 
@@ -190,12 +228,12 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
         RenewGC(w, a.beadGC, a.beadColor);
         RenewGC(w, a.borderGC, a.beadBorder);
         RenewGC(w, a.eraseGC, w->core.background_pixel);
-        repaint = True;
+        repaint = true;
     }
     /* The frame follows its colour too, so that a new foreground shows at once. */
     if (cw->abacus.foreground != a.foreground || backgroundChanged) {
         RenewGC(w, a.frameGC, a.foreground);
-        repaint = True;
+        repaint = true;
     }
 
     if (BeadGroupDiffers(cw->abacus, a)) {
@@ -205,9 +243,12 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
          * same call brings its own resize if the parent grants it, and leaves
          * the size as it is if refused. */
         StoreLayout(w, cw->core.width, cw->core.height);
-        redisplay = True;
+        redisplay = true;
     }
 
+    /* A new colour is painted at once, with the beads where they are: the
+     * picture is erased and drawn again, and each pass reports the value (see
+     * PaintAllBeads).  A new bead group waits for the redisplay instead. */
     if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
         PaintFrame(w, a.eraseGC);
         PaintAllBeads(w, a.eraseGC, a.eraseGC);
@@ -217,34 +258,29 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
     return redisplay;
 }
 
-/* A warning whose text takes one number through its %d. */
-void WarnWith(const char *format, int number)
+/*
+ * One check of the resources: a value outside low..high is warned about and
+ * replaced.  A %d in a warning stands for high.
+ */
+struct Check {
+    int &value;
+    int low, high;
+    const char *warning;            /* the warning for a value out of bounds, */
+    const char *tooLarge;           /* or when not null, for one above high */
+    std::optional<int> replacement; /* none: the value without its sign */
+};
+
+void Repair(const Check &c)
 {
+    if (c.value >= c.low && c.value <= c.high)
+        return;
     char message[128];
-    snprintf(message, sizeof message, format, number);
+    snprintf(message, sizeof message, c.value > c.high && c.tooLarge ? c.tooLarge : c.warning, c.high);
     XtWarning(message);
-}
-
-/* Checks that a value lies in low..high, else warns and repairs it. */
-void CheckRange(int &value, int low, int high, const char *format, int base, int replacement)
-{
-    if (value >= low && value <= high)
-        return;
-    WarnWith(format, base);
-    value = replacement;
-}
-
-/* Checks a count that must be at least 1 and, for what the widget stores of
- * it, at most high; the second warning names high through its %d. */
-void CheckCount(int &value, int high, const char *tooSmall, const char *tooLarge, int replacement)
-{
-    if (value >= 1 && value <= high)
-        return;
-    if (value < 1)
-        XtWarning(tooSmall);
-    else
-        WarnWith(tooLarge, high);
-    value = replacement;
+    if (c.replacement)
+        c.value = *c.replacement;
+    else /* the most negative int has no positive counterpart: it becomes the largest */
+        c.value = c.value == INT_MIN ? INT_MAX : -c.value;
 }
 
 } // namespace
@@ -258,28 +294,24 @@ void AbacusOutOfMemory()
 void ValidateResources(AbacusWidget w)
 {
     AbacusPart &a = w->abacus;
-
-    if (a.base != kBase) {
-        XtWarning("Base in this version must be 10");
-        a.base = kBase;
-    }
-    CheckCount(a.bars, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
-               "Number of Bars too large for the counter, use 1..%d", kDefaultBars);
-    CheckRange(a.decks[DECK_TOP].beads, 1, a.base,
-               "Number of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopBeads);
-    CheckRange(a.decks[DECK_BOTTOM].beads, 1, a.base,
-               "Number of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomBeads);
-    CheckCount(a.spaces, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
-               "Number of Spaces too large for the layout, use 1..%d", kDefaultSpaces);
-    CheckRange(a.decks[DECK_TOP].factor, 1, a.base,
-               "Factor of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopFactor);
-    CheckRange(a.decks[DECK_BOTTOM].factor, 1, a.base,
-               "Factor of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomFactor);
-    if (a.delay < 0) {
-        XtWarning("Delay out of bounds, use 0..MAXINT");
-        /* The most negative int has no positive counterpart; it becomes the longest delay. */
-        a.delay = a.delay == INT_MIN ? INT_MAX : -a.delay;
-    }
+    BeadDeck &top = a.decks[DECK_TOP], &bottom = a.decks[DECK_BOTTOM];
+    /* Walked in this order, which is the order of the warnings. */
+    const Check checks[] = {
+        {a.base, kBase, kBase, "Base in this version must be 10", nullptr, kBase},
+        {a.bars, 1, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
+         "Number of Bars too large for the counter, use 1..%d", Number(kDefaultBars)},
+        {top.beads, 1, kBase, "Number of Top Beads out of bounds, use 1..%d", nullptr, Number(kDefaultTopBeads)},
+        {bottom.beads, 1, kBase, "Number of Bottom Beads out of bounds, use 1..%d", nullptr,
+         Number(kDefaultBottomBeads)},
+        {a.spaces, 1, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
+         "Number of Spaces too large for the layout, use 1..%d", Number(kDefaultSpaces)},
+        {top.factor, 1, kBase, "Factor of Top Beads out of bounds, use 1..%d", nullptr, Number(kDefaultTopFactor)},
+        {bottom.factor, 1, kBase, "Factor of Bottom Beads out of bounds, use 1..%d", nullptr,
+         Number(kDefaultBottomFactor)},
+        {a.delay, 0, INT_MAX, "Delay out of bounds, use 0..MAXINT", nullptr, std::nullopt},
+    };
+    for (const Check &c : checks)
+        Repair(c);
 }
 
 void RebuildBeads(AbacusWidget w)
@@ -287,6 +319,8 @@ void RebuildBeads(AbacusWidget w)
     AbacusPart &a = w->abacus;
 
     a.pressDeck = -1;
+    /* A move in progress compares this count before and after its report, to
+     * learn whether a select callback rebuilt the beads under it. */
     a.rebuilds++;
     a.digitCount = a.bars + 3;
     for (BeadDeck &deck : a.decks) {
@@ -308,3 +342,5 @@ void RebuildBeads(AbacusWidget w)
         a.digits[i] = '0';
     a.digits[a.digitCount - 1] = '\0';
 }
+
+} // namespace tallyrod

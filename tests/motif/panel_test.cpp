@@ -1,16 +1,16 @@
 /*
- * tallyrodm's panel, made by the program's own start-up in this process on
- * the test server.  The start-up runs once per process; the toolkit's create
- * hook and the pixmap calls are recorded from the moment the toolkit is
- * initialised, so the order of everything the program makes can be checked.
+ * tallyrodm's panel, made by the program's own main in this process on the
+ * test server.  The main runs once per process; the toolkit's create hook and
+ * the pixmap calls are recorded from the moment the toolkit is initialised,
+ * so the order of everything the program makes can be checked.  The
+ * application's exit flag is set as the toolkit is initialised, so that the
+ * main comes back from its main loop and the tests handle the events.
  */
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -27,6 +27,7 @@
 
 #include "AbacusP.h"
 #include "Panel.h"
+#include "Screen.h"
 #include "XTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -108,11 +109,16 @@ Widget __real_XtInitialize(const char *, const char *, XrmOptionDescRec *, Cardi
 Pixmap __real_XCreatePixmapFromBitmapData(Display *, Drawable, char *, unsigned, unsigned, unsigned long,
                                           unsigned long, unsigned);
 
+/* The shell the program's toolkit initialisation made. */
+Widget initialisedShell = nullptr;
+
 Widget __wrap_XtInitialize(const char *shellName, const char *appClass, XrmOptionDescRec *options,
                            Cardinal count, int *argc, char **argv)
 {
     Widget toplevel = __real_XtInitialize(shellName, appClass, options, count, argc, argv);
     XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNcreateHook, RecordCreation, nullptr);
+    XtAppSetExitFlag(XtWidgetToApplicationContext(toplevel));
+    initialisedShell = toplevel;
     return toplevel;
 }
 
@@ -131,6 +137,8 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
 }
 
 /* ---- The program, started once ---- */
+
+int TallyrodmMain(int argc, char **argv);
 
 namespace {
 
@@ -166,9 +174,10 @@ Motif &App()
         static char *argv[] = {words[0], words[1], words[2], nullptr};
         int argc = 3;
         auto *m = new Motif;
-        m->abacus = StartAbacus(&argc, argv, motifFrontEnd);
-        m->toplevel = XtParent(XtParent(m->abacus));
-        m->app = XtWidgetToApplicationContext(m->abacus);
+        EXPECT_EQ(TallyrodmMain(argc, argv), 0);
+        m->toplevel = initialisedShell;
+        m->abacus = XtNameToWidget(m->toplevel, "panel.abacus");
+        m->app = XtWidgetToApplicationContext(m->toplevel);
         XtAddCallback(m->abacus, XtNselectCallback, RecordShown, m);
         madeAtStart = made;
         return m;
@@ -177,35 +186,17 @@ Motif &App()
 }
 
 /* Handles every event the server has sent so far. */
-void Settle()
-{
-    Motif &m = App();
-    XSync(XtDisplay(m.abacus), False);
-    while (XtAppPending(m.app) & XtIMXEvent)
-        XtAppProcessEvent(m.app, XtIMXEvent);
-}
+void Settle() { HandlePendingEvents(App().app, XtDisplay(App().abacus)); }
 
 void WaitForFirstReport()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (App().shown.empty() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(WaitUntil([] {
         Settle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(App().shown.empty()) << "the abacus was never exposed";
+        return !App().shown.empty();
+    })) << "the abacus was never exposed";
 }
 
-void Action(const char *name, int type, int x = 0, int y = 0)
-{
-    Motif &m = App();
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = XtDisplay(m.abacus);
-    event.xbutton.window = XtWindow(m.abacus);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    XtCallActionProc(m.abacus, name, &event, nullptr, 0);
-}
+void Action(const char *name, int type, int x = 0, int y = 0) { CallAction(App().abacus, name, type, x, y); }
 
 /* Button 1 pressed and released on a bead, as the widget's translations call the actions. */
 void PressBead(int deck, int rail, int slot)

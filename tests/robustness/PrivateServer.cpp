@@ -11,8 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 #include <vector>
+
+#include "Screen.h"
 
 namespace {
 
@@ -80,20 +81,11 @@ bool WindowManagerRuns(const std::string &name)
 
 int QuietIOError(Display *) { return 0; }
 
-/* A window of the program that has ended (say at a fault) is gone: the test's
- * requests on it fail, and its assertions then say what went wrong. */
-XErrorHandler defaultErrorHandler = nullptr;
-int IgnoreVanishedWindows(Display *display, XErrorEvent *event)
-{
-    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
-        return 0;
-    return defaultErrorHandler(display, event);
-}
 void StayAlive(Display *, void *) {}
 
 } // namespace
 
-PrivateServer::PrivateServer(bool windowManager)
+PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -111,8 +103,6 @@ PrivateServer::PrivateServer(bool windowManager)
     }
     name_ = ":" + number;
 
-    if (defaultErrorHandler == nullptr)
-        defaultErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
     if (const char *d = getenv("DISPLAY"))
         previousDisplay_ = d;
     setenv("DISPLAY", name_.c_str(), 1);
@@ -124,20 +114,17 @@ PrivateServer::PrivateServer(bool windowManager)
          * without it. */
         char path[] = "/tmp/tallyrod-twmrc-XXXXXX";
         const int file = mkstemp(path);
-        const char rc[] = "RandomPlacement\nNoGrabServer\n"
-                          "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                          "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
-        if (file < 0 || write(file, rc, sizeof rc - 1) != static_cast<ssize_t>(sizeof rc - 1))
+        const std::string rc = "RandomPlacement\nNoGrabServer\n"
+                               "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                               "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n" +
+                               twmBindings;
+        if (file < 0 || write(file, rc.data(), rc.size()) != static_cast<ssize_t>(rc.size()))
             throw std::runtime_error("twmrc");
         close(file);
         twmrc_ = path;
         windowManager_ = Spawn({"twm", "-display", name_.c_str(), "-f", twmrc_.c_str(), nullptr});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!WindowManagerRuns(name_)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("twm did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!WaitUntil([&] { return WindowManagerRuns(name_); }, 20))
+            throw std::runtime_error("twm did not start");
     }
 }
 
