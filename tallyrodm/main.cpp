@@ -16,6 +16,9 @@ int main(int argc, char **argv)
     Widget panel = BuildPanel(toplevel);
     Widget abacus = CreateAbacus(panel, ShowValueInLabel);
 
+    /* editres is answered as in tallyrod, not by Motif's shell. */
+    AnswerEditresInsteadOfMotif(toplevel);
+
     RealizeAndGrab(toplevel, abacus);
     XtMainLoop();
     return 0;

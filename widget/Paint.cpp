@@ -174,6 +174,9 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
                 PaintBead(w, fillGC, outlineGC, deck, rail, slot);
         }
     }
+    /* Every full picture of the beads, an erasing one too, ends by reporting
+     * the value, changed or not: the first exposure is how a program learns
+     * the value 0, and a later one shows it again with the beads. */
     ReportValue(w);
 }
 
