@@ -13,7 +13,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 top=$(dirname "$here")
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" bench
 
 quick=0
 [ "${1:-}" = "--quick" ] && quick=1

@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 
 build="$top/build"
-cmake -S "$top" -B "$build" >/dev/null
+cmake -S "$top" -B "$build" -DTALLYROD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree BeadCentre >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrodm >/dev/null 2>&1 || true
 

@@ -11,7 +11,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 program=tallyrod
 case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target "$program" >/dev/null
 binary="$top/build/$program/$program"
 # The resource files of the source tree, so that "-xrm '*customization: -color'" works from it.

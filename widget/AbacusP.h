@@ -7,6 +7,10 @@
 
 #include "Abacus.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #define DECK_BOTTOM 0
 #define DECK_TOP 1
 
@@ -85,5 +89,9 @@ typedef struct _AbacusClassRec {
 } AbacusClassRec;
 
 extern AbacusClassRec abacusClassRec;
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif
