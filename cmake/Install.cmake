@@ -36,7 +36,7 @@ endif()
 # libtallyrod.so (for linking); the headers as <tallyrod/Abacus.h> and
 # <tallyrod/AbacusP.h>.
 install(TARGETS tallyrod_library EXPORT tallyrodTargets
-        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_COMPONENT Development)
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
 list(TRANSFORM TALLYROD_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/widget/ OUTPUT_VARIABLE tallyrod_headers)
 install(FILES ${tallyrod_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyrod)
 install(FILES ${TALLYROD_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)

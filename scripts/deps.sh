@@ -10,13 +10,13 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev libxaw7-dev)
-run=("${build[@]}" xvfb xdotool imagemagick xfonts-base)
-test=("${run[@]}" libxtst-dev libgtest-dev twm clang libclang-rt-14-dev valgrind
+run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
+test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
   desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils)
-bench=("${test[@]}" libbenchmark-dev x11-utils xtrace gnuplot-nox)
-# The package build runs the test suite (under xvfb-run); its check needs
-# hardening-check (devscripts), debootstrap and xwininfo.
-package=("${test[@]}" debhelper dpkg-dev fakeroot lintian devscripts debootstrap xauth x11-utils)
+bench=("${test[@]}" libbenchmark-dev xtrace gnuplot-nox)
+# The package build runs the test suite under xvfb-run (xauth); the check of
+# the packages needs hardening-check (devscripts) and debootstrap.
+package=("${test[@]}" debhelper dpkg-dev fakeroot lintian devscripts debootstrap xauth)
 
 case "${1:-test}" in
   build) packages=("${build[@]}") ;;

@@ -1,6 +1,8 @@
 /* tallyrodm's panel: legend, mouse pictures, value label and the select procedure. */
 #include "Panel.h"
 
+#include <limits>
+
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
 #include <Xm/Label.h>
@@ -84,6 +86,18 @@ Widget PixmapLabel(const char *name, Widget parent, Pixmap picture)
                                    XmNlabelPixmap, picture, nullptr);
 }
 
+/* The height a widget asks for; its own layout may not have run yet. */
+Dimension NaturalHeight(Widget w)
+{
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(w, nullptr, &preferred);
+    if (preferred.request_mode & CWHeight)
+        return preferred.height;
+    Dimension height = 0;
+    XtVaGetValues(w, XmNheight, &height, nullptr);
+    return height;
+}
+
 } // namespace
 
 Widget BuildPanel(Widget toplevel)
@@ -108,7 +122,31 @@ Widget BuildPanel(Widget toplevel)
 
     /* No label string: it shows its name, "0", until the first report. */
     valueLabel = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+
+    /* Whatever the window's size, the legend and the value label keep the
+     * heights they ask for, and the panel above the abacus never gets less
+     * than it needs for both (with no minimum a paned window shrinks its
+     * panes to 1 pixel and never gives them back).  The panel may grow when
+     * the user moves the sash; a change of the window's size goes to the
+     * abacus (see AbacusTakesTheRest). */
+    Dimension margin = 0, spacing = 0;
+    XtVaGetValues(panel2, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
+    long needed = 2 * margin + spacing;
+    for (Widget pane : {rowcol, valueLabel}) {
+        const Dimension natural = NaturalHeight(pane);
+        Dimension border = 0;
+        XtVaGetValues(pane, XmNborderWidth, &border, nullptr);
+        XtVaSetValues(pane, XmNpaneMinimum, Value(natural), XmNpaneMaximum, Value(natural), nullptr);
+        needed += natural + 2 * border;
+    }
+    XtVaSetValues(panel2, XmNpaneMinimum, Value(needed), XmNskipAdjust, Value(True), nullptr);
     return panel;
+}
+
+void AbacusTakesTheRest(Widget abacus)
+{
+    /* A paned window gives a pane no more than 1000 pixels by default. */
+    XtVaSetValues(abacus, XmNpaneMaximum, Value(std::numeric_limits<Dimension>::max()), nullptr);
 }
 
 /* ---- The value ---- */

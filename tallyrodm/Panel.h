@@ -19,10 +19,17 @@ extern Widget valueLabel;
 /* Builds the panel under the shell; returns the paned window that takes the abacus. */
 Widget BuildPanel(Widget toplevel);
 
+/* Lets the abacus, made in the paned window BuildPanel returned, take all the
+ * height the panel leaves, however large the window. */
+void AbacusTakesTheRest(Widget abacus);
+
 /* The abacus' select procedure: shows the reported value in valueLabel. */
 void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
 
 /* Puts text into a Motif label; anything else is a fatal toolkit error. */
 void motif_printf(Widget w, const char *text);
+
+/* Answers editres on the shell with libXmu's handler in place of Motif's (EditresMotif.cpp). */
+void AnswerEditresInsteadOfMotif(Widget shell);
 
 #endif

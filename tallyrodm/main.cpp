@@ -15,6 +15,10 @@ int main(int argc, char **argv)
 
     Widget panel = BuildPanel(toplevel);
     Widget abacus = CreateAbacus(panel, ShowValueInLabel);
+    AbacusTakesTheRest(abacus);
+
+    /* editres is answered as in tallyrod, not by Motif's shell. */
+    AnswerEditresInsteadOfMotif(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
     XtMainLoop();

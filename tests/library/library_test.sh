@@ -8,7 +8,7 @@
 #   package    a program built through find_package(tallyrod)
 #   consumer   resources, the first report, a click and q in a C program
 #   subclass   a class built on AbacusP.h draws what an Abacus draws
-#   example    the example starts and ends with q
+#   example    a click changes the example's sum; q ends it
 set -euo pipefail
 
 : "${STAGE:?}" "${WORK:?}" "${SOURCE_DIR:?}" "${PREFIX:?}" "${LIBDIR:?}" "${LIBRARY_VERSION:?}"
@@ -202,8 +202,31 @@ subclass)
   ;;
 
 example)
+  # A click on the left abacus changes the sum in the label below the abaci
+  # (the window's lowest rows).
   need_display
-  start abacus-sum || finish
+  start abacus-sum -xrm '*left.beadColor: #ff0000' || finish
+  point=""
+  for _ in $(seq 200); do
+    point=$("$WINDOW_COLOURS" "$window" '#ff0000') && break
+    sleep 0.05
+  done
+  [ -n "$point" ] || { fail "the left abacus shows no red bead"; finish; }
+  label_rows() {
+    snapshot "$window" "$WORK/example.ppm"
+    convert "$WORK/example.ppm" -gravity South -crop 0x20+0+0 +repage "$WORK/$1.ppm"
+  }
+  label_rows before
+  read -r x y <<<"$point"
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+  changed=no
+  for _ in $(seq 100); do
+    label_rows after
+    differ=$(compare -metric AE "$WORK/before.ppm" "$WORK/after.ppm" null: 2>&1) || true
+    [ "$differ" != "0" ] && { changed=yes; break; }
+    sleep 0.1
+  done
+  [ "$changed" = yes ] || fail "the sum below the abaci did not change after a click"
   quit_with_q
   finish
   ;;
