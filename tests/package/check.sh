@@ -53,7 +53,7 @@ trap 'exit 143' TERM INT
 # ---- Debian's checkers
 
 echo "== lintian" >&2
-if ! lintian --fail-on error,warning --info --pedantic --show-overrides "$dir"/*.dsc "$dir"/*.deb \
+if ! lintian --fail-on error,warning --display-info --pedantic --show-overrides "$dir"/*.dsc "$dir"/*.deb \
   $(find "$dir/debug" -name '*.deb' 2>/dev/null); then
   fail "lintian reports errors or warnings"
 fi
