@@ -179,7 +179,7 @@ for program in tallyrod tallyrodm; do
   program_pid=""
 done
 
-for page in "tallyrod:abacus for X" "tallyrodm:abacus for X" "3 Abacus:Abacus"; do
+for page in "tallyrod:abacus for X" "tallyrodm:abacus for X" "3 Abacus:the abacus widget class of the X Toolkit"; do
   args=${page%%:*} expected=${page#*:}
   # shellcheck disable=SC2086
   text=$(in_root env MANPAGER=cat MANWIDTH=80 man $args 2>&1) || fail "man $args: $text"
