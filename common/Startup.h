@@ -31,4 +31,7 @@ Widget CreateAbacus(Widget parent, XtCallbackProc report);
  * crosshair button grab on the abacus window. */
 void RealizeAndGrab(Widget toplevel, Widget abacus);
 
+/* Hands the events to the toolkit until the application's exit flag is set. */
+void RunMainLoop(Widget toplevel);
+
 #endif

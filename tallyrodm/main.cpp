@@ -18,6 +18,6 @@ int main(int argc, char **argv)
     AbacusTakesTheRest(abacus);
 
     RealizeAndGrab(toplevel, abacus);
-    XtMainLoop();
+    RunMainLoop(toplevel);
     return 0;
 }
