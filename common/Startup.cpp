@@ -112,20 +112,6 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     return toplevel;
 }
 
-void RunMainLoop(Widget toplevel)
-{
-    /* XtAppNextEvent waits in one select for the connection, the timeouts
-     * and the alternate inputs and runs the last two itself; XtAppMainLoop
-     * asks XtAppPending several times an event, each a read and a poll that
-     * find nothing. */
-    XtAppContext app = XtWidgetToApplicationContext(toplevel);
-    XEvent event;
-    while (!XtAppGetExitFlag(app)) {
-        XtAppNextEvent(app, &event);
-        XtDispatchEvent(&event);
-    }
-}
-
 Widget CreateAbacus(Widget parent, XtCallbackProc report)
 {
     Widget abacus = XtCreateManagedWidget("abacus", abacusWidgetClass, parent, nullptr, 0);
@@ -142,4 +128,18 @@ void RealizeAndGrab(Widget toplevel, Widget abacus)
     XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
                 ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
                 XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));
+}
+
+void RunMainLoop(Widget toplevel)
+{
+    /* XtAppNextEvent waits in one poll for the connection, the timeouts and
+     * the alternate inputs, and runs the last two itself (editres takes its
+     * selections through the events); XtAppMainLoop asks XtAppPending
+     * several times an event, each a read and a poll that find nothing. */
+    XtAppContext app = XtWidgetToApplicationContext(toplevel);
+    XEvent event;
+    while (!XtAppGetExitFlag(app)) {
+        XtAppNextEvent(app, &event);
+        XtDispatchEvent(&event);
+    }
 }
