@@ -1,12 +1,15 @@
 /*
- * The abacus picture as the drawing routines lay it out, for the measuring
- * clients: the reference painter draws from it, and the probe aims its
- * clicks with it.  Widths are ints as the widget computes them.
+ * The abacus picture as the widget lays it out, for the measuring clients:
+ * the reference painter draws from it, and the probe aims its clicks with it.
+ * The layout and the bead cells are the widget's own (tallyrod::ComputeLayout
+ * and tallyrod::BeadCell, defined in its internal header so that these
+ * clients need not link the widget); they are narrowed to ints here, as the
+ * raw client hands them to Xlib, for windows of the sizes measured.
  */
 #ifndef TALLYROD_BENCH_LAYOUT_H
 #define TALLYROD_BENCH_LAYOUT_H
 
-#include <algorithm>
+#include "AbacusInt.h"
 
 namespace bench {
 
@@ -19,34 +22,46 @@ struct AbacusShape {
     int BottomSlots() const { return bottomBeads + spaces; }
 };
 
-struct Layout {
-    int gapX = 8, gapY = 2;
-    int pitchX = 0, pitchY = 0;
-    int beadX = 0, beadY = 0;
-    int frameWidth = 0;
-    int topHeight = 0, bottomHeight = 0;
-    int originX = 0, originY = 0;
-
+class Layout {
+public:
     Layout(const AbacusShape &s, int width, int height)
+        : bars_(s.bars), wide_(tallyrod::ComputeLayout(s.bars, s.TopSlots(), s.BottomSlots(), width, height)),
+          gapX(Int(wide_.gapX)), gapY(Int(wide_.gapY)), pitchX(Int(wide_.pitchX)), pitchY(Int(wide_.pitchY)),
+          beadX(Int(wide_.beadX)), beadY(Int(wide_.beadY)), originX(Int(wide_.originX))
     {
-        pitchX = std::max((width - gapX) / s.bars, gapX);
-        pitchY = std::max((height - 2 * gapY - 2) / (s.TopSlots() + s.BottomSlots()), gapY);
-        frameWidth = pitchX * s.bars + gapX + 2;
-        topHeight = pitchY * s.TopSlots() + gapY + 2;
-        bottomHeight = pitchY * s.BottomSlots() + gapY + 2;
-        originX = (width - frameWidth + 2) / 2;
-        originY = (height - (topHeight + bottomHeight) + 2) / 2;
-        beadX = pitchX - gapX;
-        beadY = pitchY - gapY;
     }
 
+private:
+    static int Int(long long v) { return static_cast<int>(v); }
+    tallyrod::BeadBox Cell(int deck, int rail, int slot) const
+    {
+        return tallyrod::BeadCell(wide_, bars_, deck, rail, slot);
+    }
+
+    int bars_;
+    WideLayout wide_;
+
+public:
+    const int gapX, gapY;
+    const int pitchX, pitchY;
+    const int beadX, beadY;
+    const int originX;
+
     /* deck 0 is the lower deck, 1 the upper; rail 0 the rightmost. */
-    int DeckTop(int deck) const { return deck == 1 ? originY : originY + topHeight; }
-    int CellLeft(const AbacusShape &s, int rail) const { return originX + gapX + (s.bars - rail - 1) * pitchX; }
-    int CellTop(int deck, int slot) const { return DeckTop(deck) + gapY + (slot - 1) * pitchY; }
+    int DeckTop(int deck) const { return Int(tallyrod::DeckTop(wide_, deck)); }
+    int CellLeft(const AbacusShape &, int rail) const { return Int(Cell(DECK_TOP, rail, 1).x); }
+    int CellTop(int deck, int slot) const { return Int(Cell(deck, 0, slot).y); }
     /* The middle of a bead's cell, where a click surely lands on it. */
-    int CellCentreX(const AbacusShape &s, int rail) const { return CellLeft(s, rail) + beadX / 2; }
-    int CellCentreY(int deck, int slot) const { return CellTop(deck, slot) + beadY / 2; }
+    int CellCentreX(const AbacusShape &, int rail) const
+    {
+        const tallyrod::BeadBox b = Cell(DECK_TOP, rail, 1);
+        return Int(b.x + b.width / 2);
+    }
+    int CellCentreY(int deck, int slot) const
+    {
+        const tallyrod::BeadBox b = Cell(deck, 0, slot);
+        return Int(b.y + b.height / 2);
+    }
 };
 
 } // namespace bench

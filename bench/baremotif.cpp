@@ -16,7 +16,8 @@
 int main(int argc, char **argv)
 {
     Widget toplevel = XtInitialize(argv[0], "Baremotif", nullptr, 0, &argc, argv);
-    XtVaSetValues(toplevel, XmNkeyboardFocusPolicy, static_cast<XtArgVal>(XmPOINTER), nullptr);
+    XtVaSetValues(toplevel, XmNkeyboardFocusPolicy, static_cast<XtArgVal>(XmPOINTER), XmNdeleteResponse,
+                  static_cast<XtArgVal>(XmDO_NOTHING), nullptr);
 
     Widget parent = BuildPanel(toplevel);
     Arg args[2];

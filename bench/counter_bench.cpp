@@ -58,8 +58,8 @@ void BM_AddSubtractOneDigit(benchmark::State &state)
 {
     Counter c(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        AddToDigits(c.w(), 5, 0);
-        SubtractFromDigits(c.w(), 5, 0);
+        tallyrod::AddToDigits(c.w(), 5, 0);
+        tallyrod::SubtractFromDigits(c.w(), 5, 0);
         benchmark::DoNotOptimize(c.text.data());
     }
     state.SetComplexityN(state.range(0));
@@ -72,8 +72,8 @@ void BM_AddCarryAllDigits(benchmark::State &state)
     Counter c(static_cast<int>(state.range(0)));
     c.Nines();
     for (auto _ : state) {
-        AddToDigits(c.w(), 1, 0);
-        SubtractFromDigits(c.w(), 1, 0);
+        tallyrod::AddToDigits(c.w(), 1, 0);
+        tallyrod::SubtractFromDigits(c.w(), 1, 0);
         benchmark::DoNotOptimize(c.text.data());
     }
     state.SetComplexityN(state.range(0));
@@ -85,7 +85,7 @@ void BM_CounterIsZeroAtZero(benchmark::State &state)
 {
     Counter c(static_cast<int>(state.range(0)));
     for (auto _ : state)
-        benchmark::DoNotOptimize(CounterIsZero(c.w()));
+        benchmark::DoNotOptimize(tallyrod::CounterIsZero(c.w()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CounterIsZeroAtZero)->Apply(ApplyBars);
@@ -95,7 +95,7 @@ void BM_CounterIsZeroNonZero(benchmark::State &state)
     Counter c(static_cast<int>(state.range(0)));
     c.text[1] = '1';
     for (auto _ : state)
-        benchmark::DoNotOptimize(CounterIsZero(c.w()));
+        benchmark::DoNotOptimize(tallyrod::CounterIsZero(c.w()));
     state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CounterIsZeroNonZero)->Apply(ApplyBars);
@@ -127,21 +127,21 @@ Widget AbacusOf(long bars)
 /* The report of a zero counter: the leading zeros are skipped, "0" is sent. */
 void BM_ReportValueZero(benchmark::State &state)
 {
-    auto w = reinterpret_cast<AbacusWidget>(AbacusOf(state.range(0)));
+    auto w = tallyrod::AsAbacus(AbacusOf(state.range(0)));
     std::memset(w->abacus.digits, '0', static_cast<std::size_t>(w->abacus.digitCount) - 1);
     for (auto _ : state)
-        ReportValue(w);
+        tallyrod::ReportValue(w);
     state.SetComplexityN(state.range(0));
 }
 
 /* The report of a counter of full length: every digit is copied and sent. */
 void BM_ReportValueFull(benchmark::State &state)
 {
-    auto w = reinterpret_cast<AbacusWidget>(AbacusOf(state.range(0)));
+    auto w = tallyrod::AsAbacus(AbacusOf(state.range(0)));
     std::memset(w->abacus.digits, '0', static_cast<std::size_t>(w->abacus.digitCount) - 1);
     w->abacus.digits[1] = '1';
     for (auto _ : state)
-        ReportValue(w);
+        tallyrod::ReportValue(w);
     state.SetComplexityN(state.range(0));
     std::memset(w->abacus.digits, '0', static_cast<std::size_t>(w->abacus.digitCount) - 1);
 }
@@ -151,7 +151,7 @@ void BM_SleepMilliseconds(benchmark::State &state)
 {
     const int delay = static_cast<int>(state.range(0));
     for (auto _ : state)
-        SleepMilliseconds(delay);
+        tallyrod::SleepMilliseconds(delay);
 }
 
 } // namespace

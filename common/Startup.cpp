@@ -1,25 +1,30 @@
 /* Start-up shared by tallyrod and tallyrodm: options, usage, icon, shell, grab. */
+#include "Startup.h"
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
 #include "Abacus.h"
-#include "Startup.h"
 
 namespace {
 
 const char *usageName = "tallyrod";
 
+/* The window manager's close: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. */
+Atom wmProtocols = None;
+Atom wmDeleteWindow = None;
+
 /* Xlib's option records predate const; the toolkit only reads them. */
 char *Text(const char *s) { return const_cast<char *>(s); }
 
-} // namespace
-
-XrmOptionDescRec abacusOptions[kAbacusOptionCount] = {
+XrmOptionDescRec abacusOptions[] = {
     {Text("-fg"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
     {Text("-bg"), Text("*Background"), XrmoptionSepArg, nullptr},
     {Text("-foreground"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
@@ -40,6 +45,19 @@ XrmOptionDescRec abacusOptions[kAbacusOptionCount] = {
     {Text("-delay"), Text("*abacus.delay"), XrmoptionSepArg, nullptr},
 };
 
+/* A close from the window manager ends the program as the abacus' quit does. */
+void EndOnClose(Widget w, XtPointer, XEvent *event, Boolean *)
+{
+    const XClientMessageEvent &message = event->xclient;
+    if (event->type == ClientMessage && message.message_type == wmProtocols && message.format == 32 &&
+        static_cast<Atom>(message.data.l[0]) == wmDeleteWindow) {
+        XtCloseDisplay(XtDisplay(w));
+        exit(0);
+    }
+}
+
+} // namespace
+
 void Usage()
 {
     fprintf(stderr, "usage: %s\n", usageName);
@@ -51,46 +69,49 @@ void Usage()
     exit(1);
 }
 
-Widget StartAbacus(int *argc, char **argv, const FrontEnd &frontEnd)
+Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs, Cardinal shellArgCount)
 {
-    usageName = frontEnd.programName;
+    usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
-    Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, kAbacusOptionCount, argc, argv);
+    Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
     if (*argc != 1)
         Usage();
+
+    /* Interned together, in one round trip; XSetWMProtocols then finds them in Xlib's cache. */
+    const char *atomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+    Atom atoms[XtNumber(atomNames)];
+    XInternAtoms(XtDisplay(toplevel), const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
+    wmProtocols = atoms[0];
+    wmDeleteWindow = atoms[1];
+    XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(iconBitmap.data()), kIconSize,
                                         kIconSize);
-    Arg args[2];
+    std::vector<Arg> args(1 + shellArgCount);
     XtSetArg(args[0], XtNiconPixmap, icon);
-    XtSetArg(args[1], frontEnd.keyboardResource, frontEnd.keyboardValue);
-    XtSetValues(toplevel, args, 2);
+    std::copy(shellArgs, shellArgs + shellArgCount, args.begin() + 1);
+    XtSetValues(toplevel, args.data(), static_cast<Cardinal>(args.size()));
+    return toplevel;
+}
 
-    Widget parent = frontEnd.buildPanel != nullptr ? frontEnd.buildPanel(toplevel) : toplevel;
+Widget CreateAbacus(Widget parent, XtCallbackProc report)
+{
     Widget abacus = XtCreateManagedWidget("abacus", abacusWidgetClass, parent, nullptr, 0);
-    XtAddCallback(abacus, XtNselectCallback, frontEnd.select, nullptr);
-    if (frontEnd.beforeRealize != nullptr)
-        frontEnd.beforeRealize(toplevel);
-    XtRealizeWidget(toplevel);
-
-    Display *display = XtDisplay(abacus);
-    XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
-                ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
-                XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));
+    XtAddCallback(abacus, XtNselectCallback, report, nullptr);
     return abacus;
 }
 
-std::string ShownValue(const char *value)
+void RealizeAndGrab(Widget toplevel, Widget abacus)
 {
-    std::string shown(value);
-    if (shown.size() > kShownDigits) {
-        const std::size_t length = shown.size();
-        shown.resize(kShownDigits);
-        shown += "...(" + std::to_string(length) + " digits)";
-    }
-    return shown;
+    XtRealizeWidget(toplevel);
+    Display *display = XtDisplay(abacus);
+    /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW among them. */
+    XSetWMProtocols(display, XtWindow(toplevel), &wmDeleteWindow, 1);
+    XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
+                ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
+                XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));
 }

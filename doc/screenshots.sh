@@ -9,7 +9,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$top/build"
 cmake -S "$top" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree BeadCentre >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrodm >/dev/null 2>&1 || true
 
 . "$top/scripts/xvfb.sh"
@@ -32,14 +32,13 @@ export HOME="$home"
 export XFILESEARCHPATH="$top/appdefaults/%N%C:$top/appdefaults/%N"
 unset XUSERFILESEARCHPATH XAPPLRESDIR XENVIRONMENT
 
-# The centre of a bead, in the abacus window, for the default 400 x 200
-# layout: rails 32 pixels apart, slots 17 apart, the lower deck 72 down.
-bead_x() { echo $((12 + 32 * (11 - $1) + 12)); }
-bead_y() {
-  case $1 in
-  upper) echo $((3 + 2 + 17 * ($2 - 1) + 7)) ;;
-  lower) echo $((75 + 2 + 17 * ($2 - 1) + 7)) ;;
-  esac
+# bead_centre WINDOW DECK RAIL SLOT: "x y" of a bead in the abacus window,
+# from the widget's layout for the window's size and the default bead
+# groups (12 rails, 2 + 2 slots above, 5 + 2 below).
+bead_centre() {
+  local WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
+  "$build/tests/install/BeadCentre" "$WIDTH" "$HEIGHT" 12 4 7 "$2" "$3" "$4"
 }
 
 # shot PROGRAM FILE [OPTIONS...]
@@ -66,7 +65,8 @@ shot() {
   # 2026: rail 3 two beads below, rail 1 two below, rail 0 one above and one below.
   for move in "3 lower 4" "1 lower 4" "0 upper 3" "0 lower 3"; do
     set -- $move
-    xdotool mousemove --window "$abacus" "$(bead_x "$1")" "$(bead_y "$2" "$3")" click 1
+    # shellcheck disable=SC2046 # the centre is two words, x and y
+    xdotool mousemove --window "$abacus" $(bead_centre "$abacus" "$2" "$1" "$3") click 1
     sleep 0.2
   done
   xdotool mousemove 1000 900

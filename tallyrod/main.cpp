@@ -6,6 +6,7 @@
 #include <X11/Xmu/Editres.h>
 
 #include "Abacus.h"
+#include "ShownValue.h"
 #include "Startup.h"
 
 namespace {
@@ -23,22 +24,22 @@ void ShowValueInTitle(Widget w, XtPointer, XtPointer callData)
     XtSetValues(XtParent(w), &arg, 1);
 }
 
-/* Lets editres inspect and change the running widget tree. */
-void AnswerEditres(Widget toplevel)
-{
-    XtAddEventHandler(toplevel, 0, True, _XEditResCheckMessages, nullptr);
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
     titlePrefix = std::string(argv[0] != nullptr ? argv[0] : "tallyrod") + " =";
 
-    const FrontEnd frontEnd = {
-        "tallyrod", XtNinput, static_cast<XtArgVal>(True), nullptr, ShowValueInTitle, AnswerEditres,
-    };
-    StartAbacus(&argc, argv, frontEnd);
+    Arg shellArgs[1];
+    XtSetArg(shellArgs[0], XtNinput, True);
+    Widget toplevel = OpenShell(&argc, argv, "tallyrod", shellArgs, XtNumber(shellArgs));
+
+    Widget abacus = CreateAbacus(toplevel, ShowValueInTitle);
+
+    /* Lets editres inspect and change the running widget tree. */
+    XtAddEventHandler(toplevel, 0, True, _XEditResCheckMessages, nullptr);
+
+    RealizeAndGrab(toplevel, abacus);
     XtMainLoop();
     return 0;
 }

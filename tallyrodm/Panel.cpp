@@ -8,6 +8,7 @@
 #include <Xm/RowColumn.h>
 
 #include "Abacus.h"
+#include "ShownValue.h"
 
 Widget valueLabel = nullptr;
 
@@ -128,7 +129,3 @@ void motif_printf(Widget w, const char *text)
     XtSetValues(w, &arg, 1);
     XmStringFree(label);
 }
-
-const FrontEnd motifFrontEnd = {
-    "tallyrodm", XmNkeyboardFocusPolicy, Value(XmPOINTER), BuildPanel, ShowValueInLabel, nullptr,
-};

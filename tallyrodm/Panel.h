@@ -6,8 +6,6 @@
 
 #include <X11/Intrinsic.h>
 
-#include "Startup.h"
-
 constexpr int kMouseSize = 16;
 using MouseBitmap = std::array<unsigned char, kMouseSize * kMouseSize / 8>;
 
@@ -26,8 +24,5 @@ void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
 
 /* Puts text into a Motif label; anything else is a fatal toolkit error. */
 void motif_printf(Widget w, const char *text);
-
-/* What tallyrodm adds to the common start-up. */
-extern const FrontEnd motifFrontEnd;
 
 #endif

@@ -1,11 +1,22 @@
 /* tallyrodm: an abacus under a Motif panel that shows its value. */
-#include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
 
 #include "Panel.h"
+#include "Startup.h"
 
 int main(int argc, char **argv)
 {
-    StartAbacus(&argc, argv, motifFrontEnd);
+    /* The window manager's close is answered by the common start-up, as in
+     * tallyrod, not by Motif's shell. */
+    Arg shellArgs[2];
+    XtSetArg(shellArgs[0], XmNkeyboardFocusPolicy, XmPOINTER);
+    XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
+    Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
+
+    Widget panel = BuildPanel(toplevel);
+    Widget abacus = CreateAbacus(panel, ShowValueInLabel);
+
+    RealizeAndGrab(toplevel, abacus);
     XtMainLoop();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "AbacusInt.h"
 #include "XTestEnv.h"
 
+using namespace tallyrod;
+
 namespace {
 
 struct CounterCase {

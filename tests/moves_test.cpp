@@ -8,6 +8,8 @@
 #include "Recorder.h"
 #include "XTestEnv.h"
 
+using namespace tallyrod;
+
 namespace {
 
 class Moves : public testing::Test {

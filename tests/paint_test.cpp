@@ -5,6 +5,8 @@
 #include "Recorder.h"
 #include "XTestEnv.h"
 
+using namespace tallyrod;
+
 namespace {
 
 struct LayoutCase {

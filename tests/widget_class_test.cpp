@@ -10,6 +10,8 @@
 #include "Recorder.h"
 #include "XTestEnv.h"
 
+using namespace tallyrod;
+
 namespace {
 
 struct Settings {

@@ -10,6 +10,7 @@
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
 namespace {
 
 constexpr int kBase = 10;
@@ -67,38 +68,39 @@ void Destroy(Widget w);
 Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
 
 } // namespace
+} // namespace tallyrod
 
 AbacusClassRec abacusClassRec = {
     {
-        /* superclass */ reinterpret_cast<WidgetClass>(&widgetClassRec),
+        /* superclass */ &widgetClassRec,
         /* class_name */ "Abacus",
         /* widget_size */ sizeof(AbacusRec),
         /* class_initialize */ nullptr,
         /* class_part_initialize */ nullptr,
         /* class_inited */ FALSE,
-        /* initialize */ Initialize,
+        /* initialize */ tallyrod::Initialize,
         /* initialize_hook */ nullptr,
         /* realize */ XtInheritRealize,
-        /* actions */ actions,
-        /* num_actions */ XtNumber(actions),
-        /* resources */ resources,
-        /* num_resources */ XtNumber(resources),
+        /* actions */ tallyrod::actions,
+        /* num_actions */ XtNumber(tallyrod::actions),
+        /* resources */ tallyrod::resources,
+        /* num_resources */ XtNumber(tallyrod::resources),
         /* xrm_class */ NULLQUARK,
         /* compress_motion */ TRUE,
         /* compress_exposure */ XtExposeCompressSeries,
         /* compress_enterleave */ TRUE,
         /* visible_interest */ TRUE,
-        /* destroy */ Destroy,
-        /* resize */ Resize,
-        /* expose */ Redisplay,
-        /* set_values */ SetValues,
+        /* destroy */ tallyrod::Destroy,
+        /* resize */ tallyrod::Resize,
+        /* expose */ tallyrod::Redisplay,
+        /* set_values */ tallyrod::SetValues,
         /* set_values_hook */ nullptr,
         /* set_values_almost */ XtInheritSetValuesAlmost,
         /* get_values_hook */ nullptr,
         /* accept_focus */ nullptr,
         /* version */ XtVersion,
         /* callback_private */ nullptr,
-        /* tm_table */ defaultTranslations,
+        /* tm_table */ tallyrod::defaultTranslations,
         /* query_geometry */ nullptr,
         /* display_accelerator */ nullptr,
         /* extension */ nullptr,
@@ -110,6 +112,7 @@ AbacusClassRec abacusClassRec = {
 
 WidgetClass abacusWidgetClass = reinterpret_cast<WidgetClass>(&abacusClassRec);
 
+namespace tallyrod {
 namespace {
 
 GC GetColorGC(AbacusWidget w, Pixel foreground)
@@ -117,12 +120,12 @@ GC GetColorGC(AbacusWidget w, Pixel foreground)
     XGCValues values;
     values.foreground = foreground;
     values.background = w->core.background_pixel;
-    return XtGetGC(reinterpret_cast<Widget>(w), GCForeground | GCBackground, &values);
+    return XtGetGC(AsWidget(w), GCForeground | GCBackground, &values);
 }
 
 void Initialize(Widget, Widget renew, ArgList, Cardinal *)
 {
-    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusWidget w = AsAbacus(renew);
     AbacusPart &a = w->abacus;
 
     a.decks[DECK_BOTTOM].counted = nullptr;
@@ -140,7 +143,7 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
 
 void Destroy(Widget widget)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
     AbacusPart &a = w->abacus;
 
     XtReleaseGC(widget, a.beadGC);
@@ -158,11 +161,11 @@ void Destroy(Widget widget)
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
 {
-    XtReleaseGC(reinterpret_cast<Widget>(w), gc);
+    XtReleaseGC(AsWidget(w), gc);
     gc = GetColorGC(w, foreground);
 }
 
-Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
+bool BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 {
     return c.bars != n.bars ||
            c.decks[DECK_BOTTOM].orient != n.decks[DECK_BOTTOM].orient ||
@@ -176,11 +179,11 @@ Boolean BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 
 Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
 {
-    auto cw = reinterpret_cast<AbacusWidget>(current);
-    auto w = reinterpret_cast<AbacusWidget>(renew);
+    AbacusWidget cw = AsAbacus(current);
+    AbacusWidget w = AsAbacus(renew);
     AbacusPart &a = w->abacus;
-    Boolean redisplay = False;
-    Boolean repaint = False;
+    bool redisplay = false;
+    bool repaint = false;
 
     ValidateResources(w);
 
@@ -190,12 +193,12 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
         RenewGC(w, a.beadGC, a.beadColor);
         RenewGC(w, a.borderGC, a.beadBorder);
         RenewGC(w, a.eraseGC, w->core.background_pixel);
-        repaint = True;
+        repaint = true;
     }
     /* The frame follows its colour too, so that a new foreground shows at once. */
     if (cw->abacus.foreground != a.foreground || backgroundChanged) {
         RenewGC(w, a.frameGC, a.foreground);
-        repaint = True;
+        repaint = true;
     }
 
     if (BeadGroupDiffers(cw->abacus, a)) {
@@ -205,7 +208,7 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
          * same call brings its own resize if the parent grants it, and leaves
          * the size as it is if refused. */
         StoreLayout(w, cw->core.width, cw->core.height);
-        redisplay = True;
+        redisplay = true;
     }
 
     if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
@@ -308,3 +311,5 @@ void RebuildBeads(AbacusWidget w)
         a.digits[i] = '0';
     a.digits[a.digitCount - 1] = '\0';
 }
+
+} // namespace tallyrod

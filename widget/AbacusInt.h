@@ -2,9 +2,16 @@
 #ifndef TALLYROD_ABACUSINT_H
 #define TALLYROD_ABACUSINT_H
 
+#include <algorithm>
 #include <cstdint>
 
 #include "AbacusP.h"
+
+namespace tallyrod {
+
+/* The widget as the toolkit's routines take it, and back. */
+inline Widget AsWidget(AbacusWidget w) { return reinterpret_cast<Widget>(w); }
+inline AbacusWidget AsAbacus(Widget w) { return reinterpret_cast<AbacusWidget>(w); }
 
 /* Class and life cycle */
 void ValidateResources(AbacusWidget w);
@@ -14,13 +21,60 @@ void RebuildBeads(AbacusWidget w);
 /* Counter */
 void AddToDigits(AbacusWidget w, int amount, int place);
 void SubtractFromDigits(AbacusWidget w, int amount, int place);
-Boolean CounterIsZero(AbacusWidget w);
+bool CounterIsZero(AbacusWidget w);
 void ReportValue(AbacusWidget w);
 
 /* Layout and painting */
 
-/* The layout of the abacus in a window of the given size. */
-WideLayout ComputeLayout(AbacusWidget w, long long width, long long height);
+/*
+ * The layout of an abacus of these rails and slots per rail (beads + spaces)
+ * in a window of the given size.  It needs no widget and no server, so that
+ * the tests, the fuzzers and the benchmarks' own clients place beads with it
+ * too; it is defined here for those that do not link the widget.
+ */
+inline WideLayout ComputeLayout(int bars, int topSlots, int bottomSlots, long long width, long long height)
+{
+    WideLayout l;
+    l.gapX = 8;
+    l.gapY = 2;
+    l.pitchX = std::max((width - l.gapX) / bars, l.gapX);
+    l.pitchY = std::max((height - 2 * l.gapY - 2) / (static_cast<long long>(topSlots) + bottomSlots), l.gapY);
+    l.frameWidth = l.pitchX * bars + l.gapX + 2;
+    l.topHeight = l.pitchY * topSlots + l.gapY + 2;
+    l.bottomHeight = l.pitchY * bottomSlots + l.gapY + 2;
+    l.originX = (width - l.frameWidth + 2) / 2;
+    l.originY = (height - (l.topHeight + l.bottomHeight) + 2) / 2;
+    l.beadX = l.pitchX - l.gapX;
+    l.beadY = l.pitchY - l.gapY;
+    l.width = width;
+    l.height = height;
+    return l;
+}
+
+/* Top row of a deck's box. */
+inline long long DeckTop(const WideLayout &l, int deck)
+{
+    return deck == DECK_TOP ? l.originY : l.originY + l.topHeight;
+}
+
+/* Left column of the cells of a rail; rail 0 is the rightmost. */
+inline long long CellLeft(const WideLayout &l, int bars, int rail)
+{
+    return l.originX + l.gapX + static_cast<long long>(bars - rail - 1) * l.pitchX;
+}
+
+/* The cell of one bead: its top-left pixel and the bead's size (beadX, beadY).
+ * The bead's centre is (x + width / 2, y + height / 2). */
+struct BeadBox {
+    long long x, y, width, height;
+};
+
+inline BeadBox BeadCell(const WideLayout &l, int bars, int deck, int rail, int slot)
+{
+    return {CellLeft(l, bars, rail), DeckTop(l, deck) + l.gapY + static_cast<long long>(slot - 1) * l.pitchY,
+            l.beadX, l.beadY};
+}
+
 void Resize(Widget w);
 /* What resize stores, for a size of the caller's choosing. */
 void StoreLayout(AbacusWidget w, Dimension width, Dimension height);
@@ -28,20 +82,16 @@ void Redisplay(Widget w, XEvent *event, Region region);
 void PaintFrame(AbacusWidget w, GC gc);
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC);
 void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int slot);
-void FillCircle(Display *display, Drawable drawable, GC gc, int diameter, int cx, int cy);
-void OutlineCircle(Display *display, Drawable drawable, GC gc, int diameter, int cx, int cy);
 
 /* Actions and moves */
 void QuitAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void SelectAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void ReleaseAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void ClearAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
-Boolean PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot);
+bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot);
 void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot);
-void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot);
-void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot);
-void ZeroAllRails(AbacusWidget w);
-void SleepMicroseconds(std::uint32_t microseconds);
 void SleepMilliseconds(int milliseconds);
+
+} // namespace tallyrod
 
 #endif

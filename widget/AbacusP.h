@@ -16,14 +16,16 @@ typedef struct {
     int factor;      /* worth of one counting bead */
     int *counted;    /* per rail: beads in the upper group */
     int slots;       /* beads + spaces */
-    short height;    /* rows given to the deck */
+    short height;    /* rows given to the deck, cut to 16 bits (see AbacusPart) */
 } BeadDeck;
 
 /*
- * The layout as the resize method computes it, before it is stored in the
- * widget's 16-bit fields.  Drawing and the hit test work from these wide
- * values so that an abacus larger than the 16-bit range is still drawn
- * correctly where it shows in the window.
+ * The layout of the abacus: where the frame, the rails and the bead cells lie
+ * in a window of a given size.  It is a function of the rail count, the slots
+ * of each deck and the window size alone, kept in wide integers so that an
+ * abacus larger than the protocol's 16-bit range is still drawn correctly
+ * where it shows in the window.  Drawing and the hit test read this layout and
+ * nothing else; resize stores it in the record's layout field.
  */
 typedef struct {
     long long gapX, gapY;
@@ -47,6 +49,9 @@ typedef struct {
     int spaces;         /* empty slots on each rail of a deck */
     int base;           /* radix, always 10 */
     int delay;          /* milliseconds between animation steps */
+    /* The next four fields and each deck's height are the layout cut to 16
+     * bits, kept filled by resize for those who read the record; the widget
+     * itself never reads them (see layout). */
     short frameWidth;   /* drawn frame width + 2 */
     XPoint beadSize;    /* pitch - gap */
     XPoint pitch;       /* rail to rail, slot to slot */
@@ -59,7 +64,7 @@ typedef struct {
     GC borderGC;
     GC eraseGC;
     XtCallbackList select;
-    WideLayout layout;  /* the fields above in full, as resize stored them */
+    WideLayout layout;  /* the layout drawing and the hit test use, as resize stored it */
     unsigned rebuilds;  /* counts RebuildBeads, for a move whose report rebuilt the beads */
 } AbacusPart;
 

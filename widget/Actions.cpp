@@ -6,9 +6,9 @@
 
 #include "AbacusInt.h"
 
-namespace {
+namespace tallyrod {
 
-AbacusWidget Abacus(Widget w) { return reinterpret_cast<AbacusWidget>(w); }
+namespace {
 
 /* The pointer position of an event that has one. */
 bool EventPosition(const XEvent *event, int &x, int &y)
@@ -47,10 +47,18 @@ bool SlotHoldsBead(const AbacusPart &a, int deck, int rail, int slot)
     return slot <= c || slot > c + a.spaces;
 }
 
+void SleepMicroseconds(std::uint32_t microseconds)
+{
+    timeval timeout;
+    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000U);
+    timeout.tv_usec = static_cast<suseconds_t>(microseconds % 1000000U);
+    (void)select(0, nullptr, nullptr, nullptr, &timeout);
+}
+
 /* Ends one step of a move: the step is shown before the pause. */
 void PauseAfterStep(AbacusWidget w)
 {
-    XFlush(XtDisplay(reinterpret_cast<Widget>(w)));
+    XFlush(XtDisplay(AsWidget(w)));
     SleepMilliseconds(w->abacus.delay);
 }
 
@@ -67,92 +75,13 @@ void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
 /*
  * Reports the value.  A select callback may change the bead group of the
  * widget, which rebuilds the beads at rest; the move then has no rail left
- * to record, and True says so.
+ * to record, and true says so.
  */
 bool ReportRebuilt(AbacusWidget w)
 {
     const unsigned rebuilds = w->abacus.rebuilds;
     ReportValue(w);
     return w->abacus.rebuilds != rebuilds;
-}
-
-} // namespace
-
-void QuitAbacus(Widget w, XEvent *, String *, Cardinal *)
-{
-    XtCloseDisplay(XtDisplay(w));
-    exit(0);
-}
-
-void SelectAbacus(Widget widget, XEvent *event, String *, Cardinal *)
-{
-    AbacusWidget w = Abacus(widget);
-    AbacusPart &a = w->abacus;
-    int x, y, deck, rail, slot;
-
-    if (EventPosition(event, x, y) && PointToBead(w, x, y, &deck, &rail, &slot)) {
-        a.pressDeck = deck;
-        a.pressRail = rail;
-        a.pressSlot = slot;
-        PaintBead(w, a.borderGC, a.beadGC, deck, rail, slot);
-    } else {
-        a.pressDeck = -1;
-    }
-}
-
-void ReleaseAbacus(Widget widget, XEvent *, String *, Cardinal *)
-{
-    AbacusWidget w = Abacus(widget);
-    AbacusPart &a = w->abacus;
-
-    if (a.pressDeck < 0)
-        return;
-    PaintBead(w, a.eraseGC, a.eraseGC, a.pressDeck, a.pressRail, a.pressSlot);
-    /* A clear during the press may have left the slot in the gap: draw no bead there. */
-    if (SlotHoldsBead(a, a.pressDeck, a.pressRail, a.pressSlot))
-        PaintBead(w, a.beadGC, a.borderGC, a.pressDeck, a.pressRail, a.pressSlot);
-    MoveBeadsToSlot(w, a.pressDeck, a.pressRail, a.pressSlot);
-    a.pressDeck = -1;
-}
-
-void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
-{
-    AbacusWidget w = Abacus(widget);
-
-    if (!CounterIsZero(w))
-        ZeroAllRails(w);
-}
-
-Boolean PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
-{
-    const AbacusPart &a = w->abacus;
-    const WideLayout &l = a.layout;
-    long long xx = x - l.originX;
-    long long yy = y - l.originY;
-
-    if (yy > l.topHeight) {
-        *deck = DECK_BOTTOM;
-        yy -= l.topHeight;
-    } else {
-        *deck = DECK_TOP;
-    }
-    const BeadDeck &d = a.decks[*deck];
-    /* Divisions truncate toward zero, as C++ integer division does. */
-    long long r = static_cast<long long>(a.bars) - 1 - (xx - l.gapX / 2) / l.pitchX;
-    long long s = (yy - l.gapY / 2) / l.pitchY + 1;
-    r = std::clamp(r, 0LL, static_cast<long long>(a.bars) - 1);
-    s = std::clamp(s, 1LL, static_cast<long long>(d.slots));
-    *rail = static_cast<int>(r);
-    *slot = static_cast<int>(s);
-    return SlotHoldsBead(a, *deck, *rail, *slot);
-}
-
-void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot)
-{
-    if (w->abacus.decks[deck].counted[rail] < slot)
-        ShiftBeadsUp(w, deck, rail, slot);
-    else
-        ShiftBeadsDown(w, deck, rail, slot);
 }
 
 void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
@@ -213,12 +142,83 @@ void ZeroAllRails(AbacusWidget w)
     }
 }
 
-void SleepMicroseconds(std::uint32_t microseconds)
+} // namespace
+
+void QuitAbacus(Widget w, XEvent *, String *, Cardinal *)
 {
-    timeval timeout;
-    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000U);
-    timeout.tv_usec = static_cast<suseconds_t>(microseconds % 1000000U);
-    (void)select(0, nullptr, nullptr, nullptr, &timeout);
+    XtCloseDisplay(XtDisplay(w));
+    exit(0);
+}
+
+void SelectAbacus(Widget widget, XEvent *event, String *, Cardinal *)
+{
+    AbacusWidget w = AsAbacus(widget);
+    AbacusPart &a = w->abacus;
+    int x, y, deck, rail, slot;
+
+    if (EventPosition(event, x, y) && PointToBead(w, x, y, &deck, &rail, &slot)) {
+        a.pressDeck = deck;
+        a.pressRail = rail;
+        a.pressSlot = slot;
+        PaintBead(w, a.borderGC, a.beadGC, deck, rail, slot);
+    } else {
+        a.pressDeck = -1;
+    }
+}
+
+void ReleaseAbacus(Widget widget, XEvent *, String *, Cardinal *)
+{
+    AbacusWidget w = AsAbacus(widget);
+    AbacusPart &a = w->abacus;
+
+    if (a.pressDeck < 0)
+        return;
+    PaintBead(w, a.eraseGC, a.eraseGC, a.pressDeck, a.pressRail, a.pressSlot);
+    /* A clear during the press may have left the slot in the gap: draw no bead there. */
+    if (SlotHoldsBead(a, a.pressDeck, a.pressRail, a.pressSlot))
+        PaintBead(w, a.beadGC, a.borderGC, a.pressDeck, a.pressRail, a.pressSlot);
+    MoveBeadsToSlot(w, a.pressDeck, a.pressRail, a.pressSlot);
+    a.pressDeck = -1;
+}
+
+void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
+{
+    AbacusWidget w = AsAbacus(widget);
+
+    if (!CounterIsZero(w))
+        ZeroAllRails(w);
+}
+
+bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
+{
+    const AbacusPart &a = w->abacus;
+    const WideLayout &l = a.layout;
+    long long xx = x - l.originX;
+    long long yy = y - l.originY;
+
+    if (yy > l.topHeight) {
+        *deck = DECK_BOTTOM;
+        yy -= l.topHeight;
+    } else {
+        *deck = DECK_TOP;
+    }
+    const BeadDeck &d = a.decks[*deck];
+    /* Divisions truncate toward zero, as C++ integer division does. */
+    long long r = static_cast<long long>(a.bars) - 1 - (xx - l.gapX / 2) / l.pitchX;
+    long long s = (yy - l.gapY / 2) / l.pitchY + 1;
+    r = std::clamp(r, 0LL, static_cast<long long>(a.bars) - 1);
+    s = std::clamp(s, 1LL, static_cast<long long>(d.slots));
+    *rail = static_cast<int>(r);
+    *slot = static_cast<int>(s);
+    return SlotHoldsBead(a, *deck, *rail, *slot);
+}
+
+void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot)
+{
+    if (w->abacus.decks[deck].counted[rail] < slot)
+        ShiftBeadsUp(w, deck, rail, slot);
+    else
+        ShiftBeadsDown(w, deck, rail, slot);
 }
 
 void SleepMilliseconds(int milliseconds)
@@ -232,3 +232,5 @@ void SleepMilliseconds(int milliseconds)
     }
     SleepMicroseconds(static_cast<std::uint32_t>(remaining));
 }
+
+} // namespace tallyrod

@@ -4,6 +4,8 @@
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
+
 /*
  * The counter is a text of digitCount - 1 digits, most significant first;
  * place p lives at index digitCount - 2 - p.  A carry or borrow walks left
@@ -51,7 +53,7 @@ int FirstSignificant(const AbacusPart &a)
 
 } // namespace
 
-Boolean CounterIsZero(AbacusWidget w)
+bool CounterIsZero(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;
     const int i = FirstSignificant(a);
@@ -70,6 +72,8 @@ void ReportValue(AbacusWidget w)
     AbacusSelectData data;
     data.kind = 0;
     data.value = copy;
-    XtCallCallbacks(reinterpret_cast<Widget>(w), XtNselectCallback, &data);
+    XtCallCallbacks(AsWidget(w), XtNselectCallback, &data);
     free(copy);
 }
+
+} // namespace tallyrod

@@ -3,6 +3,8 @@
 
 #include "AbacusInt.h"
 
+namespace tallyrod {
+
 namespace {
 
 constexpr int kFullCircle = 360 * 64;
@@ -33,7 +35,7 @@ void FillRect(AbacusWidget w, GC gc, long long x, long long y, long long width, 
         width = x1 - x0;
         height = y1 - y0;
     }
-    XFillRectangle(XtDisplay(reinterpret_cast<Widget>(w)), XtWindow(reinterpret_cast<Widget>(w)), gc,
+    XFillRectangle(XtDisplay(AsWidget(w)), XtWindow(AsWidget(w)), gc,
                    static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
 }
@@ -42,34 +44,24 @@ void DrawRect(AbacusWidget w, GC gc, long long x, long long y, long long width, 
 {
     if (!(CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height)))
         return;
-    XDrawRectangle(XtDisplay(reinterpret_cast<Widget>(w)), XtWindow(reinterpret_cast<Widget>(w)), gc,
+    XDrawRectangle(XtDisplay(AsWidget(w)), XtWindow(AsWidget(w)), gc,
                    static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(width),
                    static_cast<unsigned>(height));
 }
 
-/* Top row of a deck, and the height of its box. */
-long long DeckTop(const WideLayout &l, int deck)
-{
-    return deck == DECK_TOP ? l.originY : l.originY + l.topHeight;
-}
-
+/* Height of a deck's box. */
 long long BoxHeight(const AbacusPart &a, const WideLayout &l, int deck)
 {
     return l.pitchY * a.decks[deck].slots + l.gapY;
 }
 
-/* Left column of the cells of a rail. */
-long long CellLeft(const AbacusPart &a, const WideLayout &l, int rail)
-{
-    return l.originX + l.gapX + static_cast<long long>(a.bars - rail - 1) * l.pitchX;
-}
-
 /* Rails whose column can show in a window of the protocol's range, as a range first..last. */
-void ReachableRails(const AbacusWidget w, const WideLayout &l, int &first, int &last)
+void ReachableRails(const AbacusWidget w, int &first, int &last)
 {
     const AbacusPart &a = w->abacus;
+    const WideLayout &l = a.layout;
     /* Cell left of rail r is left0 - r * pitchX, with left0 that of rail 0. */
-    const long long left0 = CellLeft(a, l, 0);
+    const long long left0 = CellLeft(l, a.bars, 0);
     const long long lowest = kMinCoord - l.beadX - 1; /* cells ending before this are never seen */
     const long long highest = kMaxCoord;
     /* left0 - r * p <= highest  <=>  r >= (left0 - highest) / p, rounded up */
@@ -80,57 +72,8 @@ void ReachableRails(const AbacusWidget w, const WideLayout &l, int &first, int &
     last = static_cast<int>(std::min(hi, static_cast<long long>(a.bars) - 1));
 }
 
-void PaintBeadAt(AbacusWidget w, const WideLayout &l, GC fillGC, GC outlineGC, int deck, int rail, int slot)
-{
-    const AbacusPart &a = w->abacus;
-    const long long bx = l.beadX, by = l.beadY;
-    const long long X = CellLeft(a, l, rail);
-    const long long Y = DeckTop(l, deck) + l.gapY + static_cast<long long>(slot - 1) * l.pitchY;
-
-    if (fillGC == a.eraseGC && outlineGC == a.eraseGC) {
-        FillRect(w, fillGC, X, Y, bx + 1, by + 1);
-        FillRect(w, a.frameGC, X + bx / 2, Y, 1, by + 2);
-        return;
-    }
-    /* A cell wholly outside the protocol's range cannot show. */
-    if (X > kMaxCoord || Y > kMaxCoord || X + bx < kMinCoord || Y + by < kMinCoord)
-        return;
-
-    Display *display = XtDisplay(reinterpret_cast<Widget>(w));
-    const Window window = XtWindow(reinterpret_cast<Widget>(w));
-    const int x = static_cast<int>(X), y = static_cast<int>(Y);
-    const int sx = static_cast<int>(bx), sy = static_cast<int>(by);
-
-    if (sx > sy) {
-        const int d = sy - 1;
-        const int xl = x + sx / 2 - (sx - sy) / 2, xr = x + sx / 2 + (sx - sy) / 2;
-        const int cy = y + (sy - 1) / 2;
-        OutlineCircle(display, window, outlineGC, d, xl, cy);
-        OutlineCircle(display, window, outlineGC, d, xr, cy);
-        DrawRect(w, outlineGC, xl, y, sx - sy, sy);
-        FillCircle(display, window, fillGC, d, xl, cy);
-        FillCircle(display, window, fillGC, d, xr, cy);
-        FillRect(w, fillGC, xl, y, sx - sy, sy);
-    } else if (sx < sy) {
-        const int d = sx - 1;
-        const int cx = x + (sx - 1) / 2;
-        const int yt = y + sy / 2 - (sy - sx) / 2, yb = y + sy / 2 + (sy - sx) / 2;
-        OutlineCircle(display, window, outlineGC, d, cx, yt);
-        OutlineCircle(display, window, outlineGC, d, cx, yb);
-        DrawRect(w, outlineGC, x, yt, sx, sy - sx);
-        FillCircle(display, window, fillGC, d, cx, yt);
-        FillCircle(display, window, fillGC, d, cx, yb);
-        FillRect(w, fillGC, x, yt, sx, sy - sx);
-    } else {
-        const int d = sy - 1;
-        const int cx = x + (sx - 1) / 2, cy = y + (sy - 1) / 2;
-        FillCircle(display, window, fillGC, d, cx, cy);
-        OutlineCircle(display, window, outlineGC, d, cx, cy);
-    }
-}
-
 /* The arc of a circle of diameter d round (cx, cy), when the protocol can carry it. */
-bool CircleBox(int diameter, int cx, int cy, int &x, int &y)
+bool CircleBox(long long diameter, long long cx, long long cy, long long &x, long long &y)
 {
     if (diameter < 1)
         return false;
@@ -139,40 +82,35 @@ bool CircleBox(int diameter, int cx, int cy, int &x, int &y)
     return CoordFits(x) && CoordFits(y) && SizeFits(diameter);
 }
 
-} // namespace
-
-WideLayout ComputeLayout(AbacusWidget w, long long width, long long height)
+void FillCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
 {
-    const AbacusPart &a = w->abacus;
-    WideLayout l;
-
-    l.gapX = 8;
-    l.gapY = 2;
-    l.pitchX = std::max((width - l.gapX) / a.bars, l.gapX);
-    l.pitchY = std::max((height - 2 * l.gapY - 2) / (a.decks[DECK_TOP].slots + a.decks[DECK_BOTTOM].slots),
-                        l.gapY);
-    l.frameWidth = l.pitchX * a.bars + l.gapX + 2;
-    l.topHeight = l.pitchY * a.decks[DECK_TOP].slots + l.gapY + 2;
-    l.bottomHeight = l.pitchY * a.decks[DECK_BOTTOM].slots + l.gapY + 2;
-    l.originX = (width - l.frameWidth + 2) / 2;
-    l.originY = (height - (l.topHeight + l.bottomHeight) + 2) / 2;
-    l.beadX = l.pitchX - l.gapX;
-    l.beadY = l.pitchY - l.gapY;
-    l.width = width;
-    l.height = height;
-    return l;
+    long long x, y;
+    if (CircleBox(diameter, cx, cy, x, y))
+        XFillArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
+                 static_cast<unsigned>(diameter), 0, kFullCircle);
 }
+
+void OutlineCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
+{
+    long long x, y;
+    if (CircleBox(diameter, cx, cy, x, y))
+        XDrawArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
+                 static_cast<unsigned>(diameter), 0, kFullCircle);
+}
+
+} // namespace
 
 void Resize(Widget widget)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
     StoreLayout(w, w->core.width, w->core.height);
 }
 
 void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
 {
     AbacusPart &a = w->abacus;
-    const WideLayout l = ComputeLayout(w, width, height);
+    const WideLayout l =
+        ComputeLayout(a.bars, a.decks[DECK_TOP].slots, a.decks[DECK_BOTTOM].slots, width, height);
 
     /* The 16-bit fields hold the layout wherever it fits; the painting and the
      * hit test work from the wide values. */
@@ -192,7 +130,7 @@ void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
 
 void Redisplay(Widget widget, XEvent *, Region)
 {
-    auto w = reinterpret_cast<AbacusWidget>(widget);
+    AbacusWidget w = AsAbacus(widget);
 
     if (!w->core.visible)
         return;
@@ -206,7 +144,7 @@ void PaintFrame(AbacusWidget w, GC gc)
     const WideLayout &l = a.layout;
     const long long W = l.pitchX * a.bars + l.gapX - 1;
     int first, last;
-    ReachableRails(w, l, first, last);
+    ReachableRails(w, first, last);
 
     for (int deck : {DECK_TOP, DECK_BOTTOM}) {
         const long long Yd = DeckTop(l, deck), H = BoxHeight(a, l, deck);
@@ -216,25 +154,24 @@ void PaintFrame(AbacusWidget w, GC gc)
         FillRect(w, gc, l.originX + W, Yd, 1, H);
         /* Columns run left to right, that is from the last rail down to rail 0. */
         for (int rail = last; rail >= first; rail--)
-            FillRect(w, gc, CellLeft(a, l, rail) + l.beadX / 2, Yd + l.gapY / 2, 1, H - 2);
+            FillRect(w, gc, CellLeft(l, a.bars, rail) + l.beadX / 2, Yd + l.gapY / 2, 1, H - 2);
     }
 }
 
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = a.layout;
     int first, last;
-    ReachableRails(w, l, first, last);
+    ReachableRails(w, first, last);
 
     for (int rail = first; rail <= last; rail++) {
         for (int deck : {DECK_BOTTOM, DECK_TOP}) {
             const BeadDeck &d = a.decks[deck];
             const int c = d.counted[rail];
             for (int slot = 1; slot <= c; slot++)
-                PaintBeadAt(w, l, fillGC, outlineGC, deck, rail, slot);
+                PaintBead(w, fillGC, outlineGC, deck, rail, slot);
             for (int slot = c + a.spaces + 1; slot <= d.slots; slot++)
-                PaintBeadAt(w, l, fillGC, outlineGC, deck, rail, slot);
+                PaintBead(w, fillGC, outlineGC, deck, rail, slot);
         }
     }
     ReportValue(w);
@@ -242,21 +179,48 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 
 void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int slot)
 {
-    PaintBeadAt(w, w->abacus.layout, fillGC, outlineGC, deck, rail, slot);
+    const AbacusPart &a = w->abacus;
+    const BeadBox b = BeadCell(a.layout, a.bars, deck, rail, slot);
+    const long long x = b.x, y = b.y, sx = b.width, sy = b.height;
+
+    if (fillGC == a.eraseGC && outlineGC == a.eraseGC) {
+        FillRect(w, fillGC, x, y, sx + 1, sy + 1);
+        FillRect(w, a.frameGC, x + sx / 2, y, 1, sy + 2);
+        return;
+    }
+    /* A cell wholly outside the protocol's range cannot show. */
+    if (x > kMaxCoord || y > kMaxCoord || x + sx < kMinCoord || y + sy < kMinCoord)
+        return;
+
+    Display *display = XtDisplay(AsWidget(w));
+    const Window window = XtWindow(AsWidget(w));
+
+    if (sx > sy) {
+        const long long d = sy - 1;
+        const long long xl = x + sx / 2 - (sx - sy) / 2, xr = x + sx / 2 + (sx - sy) / 2;
+        const long long cy = y + (sy - 1) / 2;
+        OutlineCircle(display, window, outlineGC, d, xl, cy);
+        OutlineCircle(display, window, outlineGC, d, xr, cy);
+        DrawRect(w, outlineGC, xl, y, sx - sy, sy);
+        FillCircle(display, window, fillGC, d, xl, cy);
+        FillCircle(display, window, fillGC, d, xr, cy);
+        FillRect(w, fillGC, xl, y, sx - sy, sy);
+    } else if (sx < sy) {
+        const long long d = sx - 1;
+        const long long cx = x + (sx - 1) / 2;
+        const long long yt = y + sy / 2 - (sy - sx) / 2, yb = y + sy / 2 + (sy - sx) / 2;
+        OutlineCircle(display, window, outlineGC, d, cx, yt);
+        OutlineCircle(display, window, outlineGC, d, cx, yb);
+        DrawRect(w, outlineGC, x, yt, sx, sy - sx);
+        FillCircle(display, window, fillGC, d, cx, yt);
+        FillCircle(display, window, fillGC, d, cx, yb);
+        FillRect(w, fillGC, x, yt, sx, sy - sx);
+    } else {
+        const long long d = sy - 1;
+        const long long cx = x + (sx - 1) / 2, cy = y + (sy - 1) / 2;
+        FillCircle(display, window, fillGC, d, cx, cy);
+        OutlineCircle(display, window, outlineGC, d, cx, cy);
+    }
 }
 
-void FillCircle(Display *display, Drawable drawable, GC gc, int diameter, int cx, int cy)
-{
-    int x, y;
-    if (CircleBox(diameter, cx, cy, x, y))
-        XFillArc(display, drawable, gc, x, y, static_cast<unsigned>(diameter),
-                 static_cast<unsigned>(diameter), 0, kFullCircle);
-}
-
-void OutlineCircle(Display *display, Drawable drawable, GC gc, int diameter, int cx, int cy)
-{
-    int x, y;
-    if (CircleBox(diameter, cx, cy, x, y))
-        XDrawArc(display, drawable, gc, x, y, static_cast<unsigned>(diameter),
-                 static_cast<unsigned>(diameter), 0, kFullCircle);
-}
+} // namespace tallyrod

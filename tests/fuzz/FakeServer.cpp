@@ -162,11 +162,11 @@ void CheckCounter(Abacus &abacus, const RailValue &model)
                    want.size() - 1 - at, a.digits + from, want.c_str() + from);
     }
     const bool zero = want.find_first_not_of('0') == std::string::npos;
-    FUZZ_CHECK(static_cast<bool>(CounterIsZero(abacus.widget())) == zero, "CounterIsZero says %d, the value is %s",
-               CounterIsZero(abacus.widget()), zero ? "0" : "not 0");
+    FUZZ_CHECK(static_cast<bool>(tallyrod::CounterIsZero(abacus.widget())) == zero, "CounterIsZero says %d, the value is %s",
+               tallyrod::CounterIsZero(abacus.widget()), zero ? "0" : "not 0");
 
     const std::size_t before = requests.size();
-    ReportValue(abacus.widget());
+    tallyrod::ReportValue(abacus.widget());
     FUZZ_CHECK(requests.size() == before + 1 && requests.back().kind == Kind::Report,
                "ReportValue did not call the select callbacks once");
     const std::string shown = RailValue::Shown(want);
@@ -224,7 +224,7 @@ void __wrap_XtError(String message)
 
 void __wrap_XtCallCallbacks(Widget widget, String name, XtPointer callData)
 {
-    FUZZ_CHECK(widget == reinterpret_cast<Widget>(fake::current), "callbacks called on another widget");
+    FUZZ_CHECK(widget == tallyrod::AsWidget(fake::current), "callbacks called on another widget");
     FUZZ_CHECK(strcmp(name, XtNselectCallback) == 0, "callbacks %s called, not selectCallback", name);
     const auto data = static_cast<AbacusSelectData *>(callData);
     FUZZ_CHECK(data != nullptr && data->value != nullptr, "select callback without a value");

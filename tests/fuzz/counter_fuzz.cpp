@@ -35,7 +35,7 @@ public:
         a.spaces = 2;
         a.decks[DECK_BOTTOM].beads = 5;
         a.decks[DECK_TOP].beads = 2;
-        RebuildBeads(abacus_.widget());
+        tallyrod::RebuildBeads(abacus_.widget());
     }
     ~Counter()
     {
@@ -61,12 +61,12 @@ public:
 
     void Add(int rail, int amount)
     {
-        AddToDigits(abacus_.widget(), amount, rail);
+        tallyrod::AddToDigits(abacus_.widget(), amount, rail);
         model_[rail] += amount;
     }
     void Subtract(int rail, int amount)
     {
-        SubtractFromDigits(abacus_.widget(), amount, rail);
+        tallyrod::SubtractFromDigits(abacus_.widget(), amount, rail);
         model_[rail] -= amount;
     }
     void Check() { fake::CheckCounter(abacus_, model_); }

@@ -2,8 +2,10 @@
  * The layout, the painting and the hit test for any window size, any number
  * of rails and any slot counts that validation lets through.
  *
- * A reference picture is built here from the layout rules, in wide integers:
- * the list of requests the widget would send if the protocol had no limits.
+ * A reference picture is built here from the layout rules, in wide integers,
+ * with each bead in the cell BeadCell gives it (the hit test holds BeadCell to
+ * the rules: a point inside a cell hits that cell's slot): the list of
+ * requests the widget would send if the protocol had no limits.
  * The widget's requests are then held against it:
  *  - every request fits the protocol's 16-bit fields (the fake server checks);
  *  - a reference request that fits is sent exactly as it is, in its place;
@@ -70,14 +72,10 @@ using fake::FloorDiv;
 long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
 
 /* The layout, in wide integers, step by step as the rules give it. */
-struct Layout {
-    long long gapX, gapY, pitchX, pitchY, frameWidth, topHeight, bottomHeight, originX, originY, bx, by;
-};
-
-Layout Lay(AbacusWidget w)
+WideLayout Lay(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;
-    Layout l;
+    WideLayout l;
     l.gapX = 8;
     l.gapY = 2;
     l.pitchX = (static_cast<long long>(w->core.width) - l.gapX) / a.bars;
@@ -92,8 +90,10 @@ Layout Lay(AbacusWidget w)
     l.bottomHeight = l.pitchY * a.decks[DECK_BOTTOM].slots + l.gapY + 2;
     l.originX = (static_cast<long long>(w->core.width) - l.frameWidth + 2) / 2;
     l.originY = (static_cast<long long>(w->core.height) - (l.topHeight + l.bottomHeight) + 2) / 2;
-    l.bx = l.pitchX - l.gapX;
-    l.by = l.pitchY - l.gapY;
+    l.beadX = l.pitchX - l.gapX;
+    l.beadY = l.pitchY - l.gapY;
+    l.width = w->core.width;
+    l.height = w->core.height;
     return l;
 }
 
@@ -106,20 +106,21 @@ struct Ref {
 
 class Picture {
 public:
-    Picture(fake::Abacus &abacus, const Layout &l) : abacus_(abacus), a_(abacus.part()), l_(l) {}
+    Picture(fake::Abacus &abacus, const WideLayout &l) : abacus_(abacus), a_(abacus.part()), l_(l) {}
     const std::vector<Ref> &Refs() const { return refs_; }
     void Clear() { refs_.clear(); }
 
     long long DeckTop(int deck) const { return deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight; }
     long long BoxHeight(int deck) const { return l_.pitchY * a_.decks[deck].slots + l_.gapY; }
-    long long CellX(int rail) const { return l_.originX + l_.gapX + (static_cast<long long>(a_.bars) - rail - 1) * l_.pitchX; }
-    long long CellY(int deck, int slot) const { return DeckTop(deck) + l_.gapY + (slot - 1LL) * l_.pitchY; }
+    tallyrod::BeadBox Cell(int deck, int rail, int slot) const { return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot); }
+    /* Left column of the cells of the leftmost rail; column c lies c pitches to its right. */
+    long long FirstCellX() const { return Cell(DECK_TOP, a_.bars - 1, 1).x; }
 
     /* Columns whose rail line has an x the protocol can carry; the others
      * send nothing and show nothing. */
     void RailColumns(long long &first, long long &last) const
     {
-        const long long x0 = l_.originX + l_.gapX + l_.bx / 2;
+        const long long x0 = FirstCellX() + l_.beadX / 2;
         first = std::max(CeilDiv(kMinCoord - x0, l_.pitchX), 0LL);
         last = std::min(FloorDiv(kMaxCoord - x0, l_.pitchX), a_.bars - 1LL);
     }
@@ -127,8 +128,8 @@ public:
     /* Columns whose cells reach into the protocol's x range. */
     void CellColumns(long long &first, long long &last) const
     {
-        const long long x0 = l_.originX + l_.gapX;
-        first = std::max(CeilDiv(kMinCoord - l_.bx - x0, l_.pitchX), 0LL);
+        const long long x0 = FirstCellX();
+        first = std::max(CeilDiv(kMinCoord - l_.beadX - x0, l_.pitchX), 0LL);
         last = std::min(FloorDiv(kMaxCoord - x0, l_.pitchX), a_.bars - 1LL);
     }
 
@@ -144,7 +145,7 @@ public:
             Fill(gc, l_.originX, Yd, 1, H - 1);
             Fill(gc, l_.originX + W, Yd, 1, H);
             for (long long c = first; c <= last; c++)
-                Fill(gc, l_.originX + l_.gapX + l_.bx / 2 + c * l_.pitchX, Yd + l_.gapY / 2, 1, H - 2);
+                Fill(gc, FirstCellX() + l_.beadX / 2 + c * l_.pitchX, Yd + l_.gapY / 2, 1, H - 2);
         }
     }
 
@@ -167,7 +168,8 @@ public:
 
     void Bead(GC fill, GC outline, int deck, int rail, int slot)
     {
-        const long long X = CellX(rail), Y = CellY(deck, slot), bx = l_.bx, by = l_.by;
+        const tallyrod::BeadBox cell = Cell(deck, rail, slot);
+        const long long X = cell.x, Y = cell.y, bx = cell.width, by = cell.height;
         if (fill == a_.eraseGC && outline == a_.eraseGC) {
             /* The erased rail piece runs on over the background row below the cell. */
             cell_ = {X, Y, X + bx, Y + by + 1};
@@ -271,7 +273,7 @@ private:
 
     fake::Abacus &abacus_;
     const AbacusPart &a_;
-    const Layout &l_;
+    const WideLayout &l_;
     std::vector<Ref> refs_;
     Box cell_{};
 };
@@ -306,14 +308,14 @@ int ChooseCount(fake::Input &in, long long most)
     }
 }
 
-void CheckLayoutFields(fake::Abacus &abacus, const Layout &l)
+void CheckLayoutFields(fake::Abacus &abacus, const WideLayout &l)
 {
     const AbacusPart &a = abacus.part();
     const WideLayout &wide = a.layout;
     const long long got[] = {wide.gapX, wide.gapY, wide.pitchX, wide.pitchY, wide.frameWidth, wide.topHeight,
                              wide.bottomHeight, wide.originX, wide.originY, wide.beadX, wide.beadY};
     const long long want[] = {l.gapX, l.gapY, l.pitchX, l.pitchY, l.frameWidth, l.topHeight,
-                              l.bottomHeight, l.originX, l.originY, l.bx, l.by};
+                              l.bottomHeight, l.originX, l.originY, l.beadX, l.beadY};
     const short field[] = {a.gap.x, a.gap.y, a.pitch.x, a.pitch.y, a.frameWidth, a.decks[DECK_TOP].height,
                            a.decks[DECK_BOTTOM].height, a.origin.x, a.origin.y, a.beadSize.x, a.beadSize.y};
     const char *names[] = {"gap.x", "gap.y", "pitch.x", "pitch.y", "frameWidth", "top height", "bottom height",
@@ -326,11 +328,11 @@ void CheckLayoutFields(fake::Abacus &abacus, const Layout &l)
 }
 
 /* The hit test at (x, y), against the rules and the cell that holds the point. */
-void CheckHit(fake::Abacus &abacus, const Layout &l, int x, int y)
+void CheckHit(fake::Abacus &abacus, const WideLayout &l, int x, int y)
 {
     const AbacusPart &a = abacus.part();
     int deck = -7, rail = -7, slot = -7;
-    const bool hit = PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
+    const bool hit = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
 
     long long xx = x - l.originX, yy = y - l.originY;
     int wantDeck = DECK_TOP;
@@ -348,17 +350,18 @@ void CheckHit(fake::Abacus &abacus, const Layout &l, int x, int y)
 }
 
 /* A point inside the cell of (deck, rail, slot) hits that slot. */
-void CheckHitInCell(fake::Abacus &abacus, const Layout &l, const Picture &picture, fake::Input &in)
+void CheckHitInCell(fake::Abacus &abacus, const Picture &picture, fake::Input &in)
 {
     const AbacusPart &a = abacus.part();
     const int deck = in.U8() & 1;
     const int rail = static_cast<int>(in.Range(0, a.bars - 1LL));
     const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-    const long long x = picture.CellX(rail) + in.Range(0, l.bx), y = picture.CellY(deck, slot) + in.Range(0, l.by);
+    const tallyrod::BeadBox cell = picture.Cell(deck, rail, slot);
+    const long long x = cell.x + in.Range(0, cell.width), y = cell.y + in.Range(0, cell.height);
     if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
         return;
     int gotDeck, gotRail, gotSlot;
-    PointToBead(abacus.widget(), static_cast<int>(x), static_cast<int>(y), &gotDeck, &gotRail, &gotSlot);
+    tallyrod::PointToBead(abacus.widget(), static_cast<int>(x), static_cast<int>(y), &gotDeck, &gotRail, &gotSlot);
     FUZZ_CHECK(gotDeck == deck && gotRail == rail && gotSlot == slot,
                "(%lld, %lld) lies in the cell of deck %d rail %d slot %d, but hits deck %d rail %d slot %d", x, y,
                deck, rail, slot, gotDeck, gotRail, gotSlot);
@@ -392,8 +395,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     a.decks[DECK_TOP].counted = top.data();
     a.decks[DECK_BOTTOM].counted = bottom.data();
 
-    Resize(reinterpret_cast<Widget>(w));
-    const Layout l = Lay(w);
+    tallyrod::Resize(tallyrod::AsWidget(w));
+    const WideLayout l = Lay(w);
     CheckLayoutFields(abacus, l);
     Picture picture(abacus, l);
 
@@ -414,7 +417,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 0:
             if (paints++ >= 2)
                 break;
-            Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+            tallyrod::Redisplay(tallyrod::AsWidget(w), nullptr, nullptr);
             if (w->core.visible) {
                 picture.Frame(a.frameGC);
                 picture.AllBeads(a.beadGC, a.borderGC);
@@ -424,8 +427,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         case 1:
             if (paints++ >= 2)
                 break;
-            PaintFrame(w, a.eraseGC);
-            PaintAllBeads(w, a.eraseGC, a.eraseGC);
+            tallyrod::PaintFrame(w, a.eraseGC);
+            tallyrod::PaintAllBeads(w, a.eraseGC, a.eraseGC);
             picture.Frame(a.eraseGC);
             picture.AllBeads(a.eraseGC, a.eraseGC);
             picture.Match("erasing the picture");
@@ -438,7 +441,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  ? static_cast<int>(in.Range(0, a.bars - 1LL))
                                  : static_cast<int>(a.bars - 1 - in.Range(first, last));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-            PaintBead(w, pair[0], pair[1], deck, rail, slot);
+            tallyrod::PaintBead(w, pair[0], pair[1], deck, rail, slot);
             picture.Bead(pair[0], pair[1], deck, rail, slot);
             picture.Match("one bead");
             break;
@@ -451,7 +454,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         }
         default:
-            CheckHitInCell(abacus, l, picture, in);
+            CheckHitInCell(abacus, picture, in);
             break;
         }
     }

@@ -79,8 +79,9 @@ public:
         for (int deck : {DECK_BOTTOM, DECK_TOP})
             for (int rail = 0; rail < a_.bars; rail++)
                 for (int slot = 1; slot <= a_.decks[deck].slots; slot++) {
-                    const long long x = CellX(rail), y = CellY(deck, slot);
-                    if (x < -32768 || y < -32768 || x + l_.beadX > 32767 || y + l_.beadY > 32767)
+                    const tallyrod::BeadBox cell = Cell(deck, rail, slot);
+                    if (cell.x < -32768 || cell.y < -32768 || cell.x + cell.width > 32767 ||
+                        cell.y + cell.height > 32767)
                         continue;
                     const int c = a_.decks[deck].counted[rail];
                     const bool bead = slot <= c || slot > c + a_.spaces;
@@ -91,23 +92,25 @@ public:
     }
 
 private:
-    long long CellX(int rail) const { return l_.originX + l_.gapX + (a_.bars - rail - 1LL) * l_.pitchX; }
-    long long DeckY(int deck) const { return (deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight) + l_.gapY; }
-    long long CellY(int deck, int slot) const { return DeckY(deck) + (slot - 1LL) * l_.pitchY; }
+    tallyrod::BeadBox Cell(int deck, int rail, int slot) const { return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot); }
     std::size_t Index(int deck, int rail, int slot) const
     {
         const long long before = deck == DECK_TOP ? a_.bars * static_cast<long long>(a_.decks[DECK_BOTTOM].slots) : 0;
         return static_cast<std::size_t>(before + rail * static_cast<long long>(a_.decks[deck].slots) + slot - 1);
     }
+    /* The cells form a grid: column c (from the left) and row r of a deck lie
+     * c and r pitches from the deck's first cell, that of the leftmost rail's slot 1. */
     bool Locate(long long x, long long y, int &deck, int &rail, int &slot) const
     {
-        const long long column = fake::FloorDiv(x - CellX(a_.bars - 1), l_.pitchX);
-        if (column < 0 || column >= a_.bars || x - CellX(a_.bars - 1) - column * l_.pitchX > l_.beadX)
+        const long long left = Cell(DECK_TOP, a_.bars - 1, 1).x;
+        const long long column = fake::FloorDiv(x - left, l_.pitchX);
+        if (column < 0 || column >= a_.bars || x - left - column * l_.pitchX > l_.beadX)
             return false;
         rail = static_cast<int>(a_.bars - 1 - column);
         for (deck = DECK_BOTTOM; deck <= DECK_TOP; deck++) {
-            const long long row = fake::FloorDiv(y - DeckY(deck), l_.pitchY);
-            if (row >= 0 && row < a_.decks[deck].slots && y - DeckY(deck) - row * l_.pitchY <= l_.beadY) {
+            const long long top = Cell(deck, rail, 1).y;
+            const long long row = fake::FloorDiv(y - top, l_.pitchY);
+            if (row >= 0 && row < a_.decks[deck].slots && y - top - row * l_.pitchY <= l_.beadY) {
                 slot = static_cast<int>(row + 1);
                 return true;
             }
@@ -134,19 +137,19 @@ XEvent Button(int type, int x, int y)
 void Click(fake::Abacus &abacus, Cells &cells, int x, int y)
 {
     AbacusPart &a = abacus.part();
-    const auto widget = reinterpret_cast<Widget>(abacus.widget());
+    const auto widget = tallyrod::AsWidget(abacus.widget());
     int deck, rail, slot;
-    const bool onBead = PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
+    const bool onBead = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
 
     XEvent press = Button(ButtonPress, x, y);
-    SelectAbacus(widget, &press, nullptr, nullptr);
+    tallyrod::SelectAbacus(widget, &press, nullptr, nullptr);
     FUZZ_CHECK(onBead ? a.pressDeck == deck && a.pressRail == rail && a.pressSlot == slot : a.pressDeck == -1,
                "a press at (%d, %d) recorded deck %d, the hit test says %d", x, y, a.pressDeck, onBead ? deck : -1);
     const int before = onBead ? a.decks[deck].counted[rail] : 0;
 
     cells.Take();
     XEvent release = Button(ButtonRelease, x, y);
-    ReleaseAbacus(widget, &release, nullptr, nullptr);
+    tallyrod::ReleaseAbacus(widget, &release, nullptr, nullptr);
     FUZZ_CHECK(a.pressDeck == -1, "a press is still pending after the release");
     if (!onBead) {
         FUZZ_CHECK(fake::requests.empty(), "a press in a gap drew or reported something");
@@ -171,7 +174,7 @@ void Clear(fake::Abacus &abacus, Cells &cells)
             away += d.counted[rail] != (d.orient ? d.beads : 0);
 
     cells.Take();
-    ClearAbacus(reinterpret_cast<Widget>(abacus.widget()), nullptr, nullptr, nullptr);
+    tallyrod::ClearAbacus(tallyrod::AsWidget(abacus.widget()), nullptr, nullptr, nullptr);
     FUZZ_CHECK(Count(Kind::Report) == away, "a clear of %zu rails away from rest reported %zu times", away,
                Count(Kind::Report));
     for (int rail = 0; rail < a.bars; rail++)
@@ -198,11 +201,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         d.orient = in.U8() & 1;
     }
     a.delay = 0;
-    RebuildBeads(w);
-    Resize(reinterpret_cast<Widget>(w));
+    tallyrod::RebuildBeads(w);
+    tallyrod::Resize(tallyrod::AsWidget(w));
     Cells cells(abacus);
     if (cells.Followed()) {
-        Redisplay(reinterpret_cast<Widget>(w), nullptr, nullptr);
+        tallyrod::Redisplay(tallyrod::AsWidget(w), nullptr, nullptr);
         cells.Take();
         cells.Compare();
     }
@@ -217,13 +220,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         }
         case 1: {
             /* On the cell of a chosen slot, where the window can show it. */
-            const WideLayout &l = w->abacus.layout;
             const int deck = in.U8() & 1;
             const int rail = static_cast<int>(in.Range(0, a.bars - 1));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-            const long long x = l.originX + l.gapX + (a.bars - rail - 1LL) * l.pitchX + l.beadX / 2;
-            const long long y = (deck == DECK_TOP ? l.originY : l.originY + l.topHeight) + l.gapY +
-                                (slot - 1LL) * l.pitchY + l.beadY / 2;
+            const tallyrod::BeadBox cell = tallyrod::BeadCell(w->abacus.layout, a.bars, deck, rail, slot);
+            const long long x = cell.x + cell.width / 2, y = cell.y + cell.height / 2;
             if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767)
                 Click(abacus, cells, static_cast<int>(x), static_cast<int>(y));
             break;
@@ -234,9 +235,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         default: {
             /* A clear between the press and the release. */
             XEvent press = Button(ButtonPress, static_cast<std::int16_t>(in.U16()), static_cast<std::int16_t>(in.U16()));
-            SelectAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
+            tallyrod::SelectAbacus(tallyrod::AsWidget(w), &press, nullptr, nullptr);
             Clear(abacus, cells);
-            ReleaseAbacus(reinterpret_cast<Widget>(w), &press, nullptr, nullptr);
+            tallyrod::ReleaseAbacus(tallyrod::AsWidget(w), &press, nullptr, nullptr);
             break;
         }
         }

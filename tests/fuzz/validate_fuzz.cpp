@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     fake::Clear();
-    ValidateResources(abacus.widget());
+    tallyrod::ValidateResources(abacus.widget());
     std::size_t i = 0;
     while (i < fake::warnings.size() && i < expected.size() && fake::warnings[i] == expected[i])
         i++;
@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     fake::Clear();
     memcpy(&after, abacus.widget(), sizeof after);
-    ValidateResources(abacus.widget());
+    tallyrod::ValidateResources(abacus.widget());
     FUZZ_CHECK(fake::warnings.empty(), "validating repaired values warns again: \"%s\"", fake::warnings[0].c_str());
     FUZZ_CHECK(memcmp(&after, abacus.widget(), sizeof after) == 0, "validating repaired values changes them");
     fake::Clear();

@@ -1,8 +1,10 @@
 /*
- * tallyrodm's panel, made by the program's own start-up in this process on
- * the test server.  The start-up runs once per process; the toolkit's create
- * hook and the pixmap calls are recorded from the moment the toolkit is
- * initialised, so the order of everything the program makes can be checked.
+ * tallyrodm's panel, made by the program's own main in this process on the
+ * test server.  The main runs once per process; the toolkit's create hook and
+ * the pixmap calls are recorded from the moment the toolkit is initialised,
+ * so the order of everything the program makes can be checked.  The
+ * application's exit flag is set as the toolkit is initialised, so that the
+ * main comes back from its main loop and the tests handle the events.
  */
 #include <sys/resource.h>
 #include <unistd.h>
@@ -108,11 +110,16 @@ Widget __real_XtInitialize(const char *, const char *, XrmOptionDescRec *, Cardi
 Pixmap __real_XCreatePixmapFromBitmapData(Display *, Drawable, char *, unsigned, unsigned, unsigned long,
                                           unsigned long, unsigned);
 
+/* The shell the program's toolkit initialisation made. */
+Widget initialisedShell = nullptr;
+
 Widget __wrap_XtInitialize(const char *shellName, const char *appClass, XrmOptionDescRec *options,
                            Cardinal count, int *argc, char **argv)
 {
     Widget toplevel = __real_XtInitialize(shellName, appClass, options, count, argc, argv);
     XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNcreateHook, RecordCreation, nullptr);
+    XtAppSetExitFlag(XtWidgetToApplicationContext(toplevel));
+    initialisedShell = toplevel;
     return toplevel;
 }
 
@@ -131,6 +138,8 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
 }
 
 /* ---- The program, started once ---- */
+
+int TallyrodmMain(int argc, char **argv);
 
 namespace {
 
@@ -166,9 +175,10 @@ Motif &App()
         static char *argv[] = {words[0], words[1], words[2], nullptr};
         int argc = 3;
         auto *m = new Motif;
-        m->abacus = StartAbacus(&argc, argv, motifFrontEnd);
-        m->toplevel = XtParent(XtParent(m->abacus));
-        m->app = XtWidgetToApplicationContext(m->abacus);
+        EXPECT_EQ(TallyrodmMain(argc, argv), 0);
+        m->toplevel = initialisedShell;
+        m->abacus = XtNameToWidget(m->toplevel, "panel.abacus");
+        m->app = XtWidgetToApplicationContext(m->toplevel);
         XtAddCallback(m->abacus, XtNselectCallback, RecordShown, m);
         madeAtStart = made;
         return m;

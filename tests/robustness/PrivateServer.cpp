@@ -93,7 +93,7 @@ void StayAlive(Display *, void *) {}
 
 } // namespace
 
-PrivateServer::PrivateServer(bool windowManager)
+PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -124,10 +124,11 @@ PrivateServer::PrivateServer(bool windowManager)
          * without it. */
         char path[] = "/tmp/tallyrod-twmrc-XXXXXX";
         const int file = mkstemp(path);
-        const char rc[] = "RandomPlacement\nNoGrabServer\n"
-                          "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                          "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n";
-        if (file < 0 || write(file, rc, sizeof rc - 1) != static_cast<ssize_t>(sizeof rc - 1))
+        const std::string rc = "RandomPlacement\nNoGrabServer\n"
+                               "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+                               "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n" +
+                               twmBindings;
+        if (file < 0 || write(file, rc.data(), rc.size()) != static_cast<ssize_t>(rc.size()))
             throw std::runtime_error("twmrc");
         close(file);
         twmrc_ = path;

@@ -13,11 +13,12 @@
  * Starts Xvfb on a free display number and points DISPLAY at it, so that a
  * Program made afterwards runs there (and its test connection too); the
  * previous DISPLAY comes back at destruction.  With a window manager, twm is
- * started on it and waited for.
+ * started on it and waited for; twmBindings are lines added to its
+ * configuration ("Button1 = : title : f.delete").
  */
 class PrivateServer {
 public:
-    explicit PrivateServer(bool windowManager = false);
+    explicit PrivateServer(bool windowManager = false, const std::string &twmBindings = {});
     ~PrivateServer();
     PrivateServer(const PrivateServer &) = delete;
     PrivateServer &operator=(const PrivateServer &) = delete;
