@@ -2,7 +2,7 @@
 # Runs every benchmark of tallyrod side by side with its yardsticks and
 # peers, and prints the table of figures with their ratios and goals.
 #
-#   bench/run.sh [--quick] [--xtrace] [--only SECTIONS] [--with LABEL=BUILD]...
+#   bench/run.sh [--quick] [--xtrace] [--only SECTIONS] [--programs BUILD] [--with LABEL=BUILD]...
 #
 # Builds in build-bench/ (Release), starts private Xvfb servers
 # (scripts/xvfb.sh), alternates the compared programs and repeats every
@@ -16,6 +16,9 @@
 #              1,000 rails through xtrace, as a check on the probe's counts
 #   --only     a comma-separated list of the sections to run: startup,
 #              memory, repaint, cpu, moves, slowlink, counter (default all)
+#   --programs BUILD
+#              measures tallyrod and tallyrodm of another build directory in
+#              place of this tree's (the measuring clients stay this tree's)
 #   --with LABEL=BUILD
 #              measures the programs of another build directory too (another
 #              revision, or another way of linking), as tallyrod-LABEL and
@@ -27,6 +30,7 @@ top=$(dirname "$here")
 quick=0
 xtrace=0
 only=startup,memory,repaint,cpu,moves,slowlink,counter
+programs=""
 with_labels=()
 with_builds=()
 while [ $# -gt 0 ]; do
@@ -34,6 +38,7 @@ while [ $# -gt 0 ]; do
     --quick) quick=1 ;;
     --xtrace) xtrace=1 ;;
     --only) only=$2; shift ;;
+    --programs) programs=$(cd "$2" && pwd); shift ;;
     --with) with_labels+=("${2%%=*}"); with_builds+=("$(cd "${2#*=}" && pwd)"); shift ;;
     *) sed -n '2,/^set -e/p' "$0" | sed 's/^# \{0,1\}//; /^set -e/d' >&2; exit 1 ;;
   esac
@@ -60,8 +65,8 @@ if cmake --build "$build" --target help | grep '^\.\.\. tallyrodm$' >/dev/null; 
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >/dev/null
 probe=$build/bench/probe
-tallyrod=$build/tallyrod/tallyrod
-tallyrodm=$build/tallyrodm/tallyrodm
+tallyrod=${programs:-$build}/tallyrod/tallyrod
+tallyrodm=${programs:-$build}/tallyrodm/tallyrodm
 
 # The programs measured against each other: this tree's, then those of the
 # builds given with --with.  Each entry is "label path".
