@@ -262,7 +262,8 @@ for d in 0 20 50; do
       *) continue ;;
     esac
     has "$s $yard roundtrips_shown" && has "$s $p roundtrips_shown" &&
-      row "  D = $d ms, $p waits against $yard" "${med[$s $p roundtrips_shown]} vs ${med[$s $yard roundtrips_shown]}" \
+      row "  D = $d ms, $p waits against $yard" \
+        "$(calc "${med[$s $p roundtrips_shown]}" 0) vs $(calc "${med[$s $yard roundtrips_shown]}" 0)" \
         "goal $op" "$(verdict "${med[$s $p roundtrips_shown]} $op ${med[$s $yard roundtrips_shown]}")"
   done
 done
