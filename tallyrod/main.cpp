@@ -40,6 +40,6 @@ int main(int argc, char **argv)
     XtAddEventHandler(toplevel, 0, True, _XEditResCheckMessages, nullptr);
 
     RealizeAndGrab(toplevel, abacus);
-    XtMainLoop();
+    RunMainLoop(toplevel);
     return 0;
 }

@@ -1,6 +1,8 @@
 /* tallyrodm's panel: legend, mouse pictures, value label and the select procedure. */
 #include "Panel.h"
 
+#include <limits>
+
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
 #include <Xm/Label.h>
@@ -54,6 +56,13 @@ const MouseBitmap mouseRightBitmap = mouseRightData;
 
 /* ---- The widget tree ---- */
 
+/* Motif's own entry into its pixmap cache, exported by libXm but declared in
+ * no installed header; weak, so that a libXm without it only costs the
+ * round trips. */
+extern "C" Boolean _XmCachePixmap(Pixmap pixmap, Screen *screen, char *imageName, Pixel foreground,
+                                  Pixel background, int depth, Dimension width, Dimension height)
+    __attribute__((weak));
+
 namespace {
 
 /* The legend texts with their terminators, as the toolkit's String converter takes them. */
@@ -66,10 +75,18 @@ constexpr XtArgVal Value(long v) { return static_cast<XtArgVal>(v); }
 Pixmap MousePixmap(Widget rowcol, const MouseBitmap &bits, Pixel foreground, Pixel background)
 {
     Screen *screen = XtScreen(rowcol);
-    return XCreatePixmapFromBitmapData(XtDisplay(rowcol), RootWindowOfScreen(screen),
-                                       reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())),
-                                       kMouseSize, kMouseSize, foreground, background,
-                                       static_cast<unsigned>(DefaultDepthOfScreen(screen)));
+    const int depth = DefaultDepthOfScreen(screen);
+    const Pixmap picture =
+        XCreatePixmapFromBitmapData(XtDisplay(rowcol), RootWindowOfScreen(screen),
+                                    reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())), kMouseSize,
+                                    kMouseSize, foreground, background, static_cast<unsigned>(depth));
+    /* A Motif label asks the server for the size and depth of a pixmap it
+     * did not make (a GetGeometry, one round trip each) and keeps them in
+     * its pixmap cache under the empty name.  The cache entry is made here
+     * as the label would make it, with what the program already knows. */
+    if (_XmCachePixmap != nullptr)
+        _XmCachePixmap(picture, screen, const_cast<char *>(""), 1, 0, depth, kMouseSize, kMouseSize);
+    return picture;
 }
 
 Widget TextLabel(const char *name, Widget parent, const char *text, int size)
@@ -82,6 +99,18 @@ Widget PixmapLabel(const char *name, Widget parent, Pixmap picture)
 {
     return XtVaCreateManagedWidget(name, xmLabelWidgetClass, parent, XmNlabelType, Value(XmPIXMAP),
                                    XmNlabelPixmap, picture, nullptr);
+}
+
+/* The height a widget asks for; its own layout may not have run yet. */
+Dimension NaturalHeight(Widget w)
+{
+    XtWidgetGeometry preferred{};
+    XtQueryGeometry(w, nullptr, &preferred);
+    if (preferred.request_mode & CWHeight)
+        return preferred.height;
+    Dimension height = 0;
+    XtVaGetValues(w, XmNheight, &height, nullptr);
+    return height;
 }
 
 } // namespace
@@ -108,7 +137,31 @@ Widget BuildPanel(Widget toplevel)
 
     /* No label string: it shows its name, "0", until the first report. */
     valueLabel = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+
+    /* Whatever the window's size, the legend and the value label keep the
+     * heights they ask for, and the panel above the abacus never gets less
+     * than it needs for both (with no minimum a paned window shrinks its
+     * panes to 1 pixel and never gives them back).  The panel may grow when
+     * the user moves the sash; a change of the window's size goes to the
+     * abacus (see AbacusTakesTheRest). */
+    Dimension margin = 0, spacing = 0;
+    XtVaGetValues(panel2, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
+    long needed = 2 * margin + spacing;
+    for (Widget pane : {rowcol, valueLabel}) {
+        const Dimension natural = NaturalHeight(pane);
+        Dimension border = 0;
+        XtVaGetValues(pane, XmNborderWidth, &border, nullptr);
+        XtVaSetValues(pane, XmNpaneMinimum, Value(natural), XmNpaneMaximum, Value(natural), nullptr);
+        needed += natural + 2 * border;
+    }
+    XtVaSetValues(panel2, XmNpaneMinimum, Value(needed), XmNskipAdjust, Value(True), nullptr);
     return panel;
+}
+
+void AbacusTakesTheRest(Widget abacus)
+{
+    /* A paned window gives a pane no more than 1000 pixels by default. */
+    XtVaSetValues(abacus, XmNpaneMaximum, Value(std::numeric_limits<Dimension>::max()), nullptr);
 }
 
 /* ---- The value ---- */

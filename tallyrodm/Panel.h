@@ -19,6 +19,10 @@ extern Widget valueLabel;
 /* Builds the panel under the shell; returns the paned window that takes the abacus. */
 Widget BuildPanel(Widget toplevel);
 
+/* Lets the abacus, made in the paned window BuildPanel returned, take all the
+ * height the panel leaves, however large the window. */
+void AbacusTakesTheRest(Widget abacus);
+
 /* The abacus' select procedure: shows the reported value in valueLabel. */
 void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
 

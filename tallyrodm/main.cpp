@@ -15,8 +15,9 @@ int main(int argc, char **argv)
 
     Widget panel = BuildPanel(toplevel);
     Widget abacus = CreateAbacus(panel, ShowValueInLabel);
+    AbacusTakesTheRest(abacus);
 
     RealizeAndGrab(toplevel, abacus);
-    XtMainLoop();
+    RunMainLoop(toplevel);
     return 0;
 }
