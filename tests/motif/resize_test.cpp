@@ -70,9 +70,11 @@ TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
     AbacusShape shape;
     shape.width = abacusAtStart.width;
     shape.height = abacusAtStart.height;
-    ASSERT_TRUE(WaitUntil([&] {
-        return BeadPixel(display, abacus, DECK_BOTTOM, 0, 3, shape) == BlackPixel(display, 0);
-    })) << "the abacus is drawn";
+    /* The label is drawn for the first time after the abacus: what it shows
+     * before the move is read once it is drawn, or the first drawing of its
+     * "0" would pass for the move. */
+    ASSERT_TRUE(program.WaitForFirstReport(true)) << "the abacus and the label are drawn";
+    ASSERT_EQ(BeadPixel(display, abacus, DECK_BOTTOM, 0, 3, shape), BlackPixel(display, 0)) << "the abacus is drawn";
     const std::vector<unsigned long> labelAtZero = Picture(display, label);
     user::ClickBead(display, abacus, DECK_BOTTOM, 0, 3, shape);
     ASSERT_TRUE(WaitUntil([&] {
