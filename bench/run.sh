@@ -82,7 +82,7 @@ done
 . "$top/scripts/xvfb.sh"
 declare -A server_pid server_size server_display
 start_server() { # SIZE NAME: a server of screen SIZE, known by NAME (plain or wide)
-  start_xvfb "$1"
+  XVFB_SCREEN=$1 start_xvfb
   server_pid[$2]=$XVFB_PID
   server_size[$2]=$1
   server_display[$2]=$DISPLAY

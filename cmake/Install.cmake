@@ -1,42 +1,7 @@
-# Install rules: the programs, the manual pages, the app-defaults files, the
-# desktop entries and the icon.  `cmake --install BUILD` honours DESTDIR and
-# --prefix; the directories follow GNUInstallDirs.
-include(GNUInstallDirs)
-
-# The app-defaults directory is xt's own (pkg-config's appdefaultdir), moved
-# under the install prefix: for the prefix /usr that is where the toolkit
-# looks by itself; under another prefix XFILESEARCHPATH has to name it.
-set(TALLYROD_APPDEFAULTDIR "" CACHE PATH
-    "Where the app-defaults files go (empty: xt's appdefaultdir under the install prefix)")
-if(TALLYROD_APPDEFAULTDIR)
-  set(tallyrod_appdefaultdir ${TALLYROD_APPDEFAULTDIR})
-else()
-  pkg_get_variable(tallyrod_xt_appdefaultdir xt appdefaultdir)
-  pkg_get_variable(tallyrod_xt_prefix xt prefix)
-  if(tallyrod_xt_appdefaultdir MATCHES "^/etc/(.*)$")
-    # GNUInstallDirs' rule for sysconfdir: /etc beside /usr, etc under any other prefix.
-    if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-      set(tallyrod_appdefaultdir /etc/${CMAKE_MATCH_1})
-    else()
-      set(tallyrod_appdefaultdir ${CMAKE_INSTALL_SYSCONFDIR}/${CMAKE_MATCH_1})
-    endif()
-  elseif(tallyrod_xt_prefix AND tallyrod_xt_appdefaultdir MATCHES "^${tallyrod_xt_prefix}/(.*)$")
-    set(tallyrod_appdefaultdir ${CMAKE_MATCH_1})
-  else()
-    set(tallyrod_appdefaultdir ${CMAKE_INSTALL_DATADIR}/X11/app-defaults)
-  endif()
-endif()
-if(IS_ABSOLUTE ${tallyrod_appdefaultdir})
-  set(TALLYROD_APPDEFAULTDIR_FULL ${tallyrod_appdefaultdir})
-else()
-  set(TALLYROD_APPDEFAULTDIR_FULL ${CMAKE_INSTALL_PREFIX}/${tallyrod_appdefaultdir})
-endif()
-message(STATUS "App-defaults files go to ${TALLYROD_APPDEFAULTDIR_FULL}")
-
-# The icon (built from the programs' icon picture) and the manual page, which
-# names the installed app-defaults directory.
-add_subdirectory(${PROJECT_SOURCE_DIR}/desktop ${PROJECT_BINARY_DIR}/desktop)
-configure_file(${PROJECT_SOURCE_DIR}/doc/tallyrod.man ${PROJECT_BINARY_DIR}/doc/tallyrod.1 @ONLY)
+# Install rules: the programs, their manual page, the app-defaults files, the
+# desktop entries and the icon; the widget's library, headers, pkg-config and
+# CMake files and manual page.  `cmake --install BUILD` honours DESTDIR and
+# --prefix; the directories follow GNUInstallDirs (cmake/InstallDirs.cmake).
 
 set(tallyrod_programs tallyrod)
 if(TARGET tallyrodm)
@@ -44,10 +9,10 @@ if(TARGET tallyrodm)
 endif()
 install(TARGETS ${tallyrod_programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-install(FILES ${PROJECT_BINARY_DIR}/doc/tallyrod.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${TALLYROD_MAN1} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/appdefaults/Abacus ${PROJECT_SOURCE_DIR}/appdefaults/Abacus-color
         DESTINATION ${tallyrod_appdefaultdir})
-install(FILES ${TALLYROD_ICON_PNG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/64x64/apps)
+install(FILES ${TALLYROD_ICON_SVG} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(program IN LISTS tallyrod_programs)
   install(FILES ${PROJECT_SOURCE_DIR}/desktop/${program}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 endforeach()
@@ -64,3 +29,39 @@ if(TARGET tallyrodm)
     file(CREATE_LINK tallyrod.1 \${link} SYMBOLIC)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${tallyrod_man1}/tallyrodm.1\")")
 endif()
+
+# ---- libtallyrod
+
+# libtallyrod.so.1.0.0 with its links libtallyrod.so.1 (the SONAME) and
+# libtallyrod.so (for linking); the headers as <tallyrod/Abacus.h> and
+# <tallyrod/AbacusP.h>.
+install(TARGETS tallyrod_library EXPORT tallyrodTargets
+        LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+list(TRANSFORM TALLYROD_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/widget/ OUTPUT_VARIABLE tallyrod_headers)
+install(FILES ${tallyrod_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyrod)
+install(FILES ${TALLYROD_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
+
+# pkg-config: the directories relative to ${prefix} where they are under it,
+# so that PKG_CONFIG_SYSROOT_DIR and a changed prefix variable apply.
+foreach(dir LIBDIR INCLUDEDIR)
+  if(CMAKE_INSTALL_FULL_${dir} MATCHES "^${CMAKE_INSTALL_PREFIX}/(.*)$")
+    set(tallyrod_pc_value "\${prefix}/${CMAKE_MATCH_1}")
+  else()
+    set(tallyrod_pc_value "${CMAKE_INSTALL_FULL_${dir}}")
+  endif()
+  string(TOLOWER ${dir} name)
+  set(tallyrod_pc_${name} ${tallyrod_pc_value})
+endforeach()
+configure_file(${CMAKE_CURRENT_LIST_DIR}/tallyrod.pc.in ${PROJECT_BINARY_DIR}/tallyrod.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/tallyrod.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# The CMake package: find_package(tallyrod) gives the target tallyrod::abacus.
+include(CMakePackageConfigHelpers)
+set(tallyrod_cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/tallyrod)
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/tallyrodConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/tallyrodConfig.cmake INSTALL_DESTINATION ${tallyrod_cmakedir})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/tallyrodConfigVersion.cmake
+  VERSION ${TALLYROD_LIBRARY_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${PROJECT_BINARY_DIR}/tallyrodConfig.cmake ${PROJECT_BINARY_DIR}/tallyrodConfigVersion.cmake
+        DESTINATION ${tallyrod_cmakedir})
+install(EXPORT tallyrodTargets NAMESPACE tallyrod:: DESTINATION ${tallyrod_cmakedir})

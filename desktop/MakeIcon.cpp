@@ -1,10 +1,9 @@
 /*
  * Writes the programs' icon picture (iconBitmap, the one the shell shows) as
- * a file for the desktop: "MakeIcon out.png" writes a 1-bit grey PNG, black
- * on white; "MakeIcon out.xbm" writes an X bitmap.  The PNG needs no library:
- * its image data goes out in stored (uncompressed) deflate blocks.
+ * a file for the desktop: "MakeIcon out.svg" writes a scalable picture of
+ * the same pixels, black squares on white; "MakeIcon out.xbm" writes them as
+ * an X bitmap.
  */
-#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,87 +12,69 @@
 
 namespace {
 
-using Bytes = std::vector<unsigned char>;
-
 constexpr int kRowBytes = kIconSize / 8;
 
-std::uint32_t Crc32(const unsigned char *data, std::size_t size, std::uint32_t crc = 0)
+/* XBM puts the leftmost pixel of each byte in its lowest bit; a set bit is drawn. */
+bool PixelSet(int row, int column)
 {
-    crc = ~crc;
-    for (std::size_t i = 0; i < size; i++) {
-        crc ^= data[i];
-        for (int bit = 0; bit < 8; bit++)
-            crc = (crc >> 1) ^ (0xEDB88320U & (0U - (crc & 1U)));
+    return (iconBitmap[static_cast<std::size_t>(row * kRowBytes + column / 8)] >> (column % 8)) & 1U;
+}
+
+/* A run of set pixels in one row, [left, right). */
+struct Run {
+    int left, right;
+    bool operator==(const Run &) const = default;
+};
+
+std::vector<Run> RunsOfRow(int row)
+{
+    std::vector<Run> runs;
+    for (int column = 0; column < kIconSize; column++) {
+        if (!PixelSet(row, column))
+            continue;
+        if (!runs.empty() && runs.back().right == column)
+            runs.back().right++;
+        else
+            runs.push_back({column, column + 1});
     }
-    return ~crc;
+    return runs;
 }
 
-std::uint32_t Adler32(const Bytes &data)
+/* One path of rectangles: each run of a row, taken down over the rows below
+ * that have the same run. */
+std::string Svg()
 {
-    std::uint32_t a = 1, b = 0;
-    for (unsigned char byte : data) {
-        a = (a + byte) % 65521U;
-        b = (b + a) % 65521U;
-    }
-    return (b << 16) | a;
-}
+    std::vector<std::vector<Run>> rows;
+    for (int row = 0; row < kIconSize; row++)
+        rows.push_back(RunsOfRow(row));
+    auto contains = [](const std::vector<Run> &runs, const Run &run) {
+        for (const Run &r : runs)
+            if (r == run)
+                return true;
+        return false;
+    };
 
-void Put32(Bytes &out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8)
-        out.push_back(static_cast<unsigned char>(v >> shift));
-}
-
-void PutChunk(Bytes &out, const char type[5], const Bytes &data)
-{
-    Put32(out, static_cast<std::uint32_t>(data.size()));
-    const std::size_t start = out.size();
-    out.insert(out.end(), type, type + 4);
-    out.insert(out.end(), data.begin(), data.end());
-    Put32(out, Crc32(out.data() + start, out.size() - start));
-}
-
-/* XBM puts the leftmost pixel in the lowest bit and draws a set bit; PNG grey
- * puts it in the highest bit, and 0 is black. */
-unsigned char PngByte(unsigned char xbm)
-{
-    unsigned char reversed = 0;
-    for (int bit = 0; bit < 8; bit++)
-        if (xbm & (1U << bit))
-            reversed |= static_cast<unsigned char>(0x80U >> bit);
-    return static_cast<unsigned char>(~reversed);
-}
-
-Bytes Png()
-{
-    Bytes raw; /* each row: filter type 0, then the row's bits */
+    std::string path;
     for (int row = 0; row < kIconSize; row++) {
-        raw.push_back(0);
-        for (int column = 0; column < kRowBytes; column++)
-            raw.push_back(PngByte(iconBitmap[static_cast<std::size_t>(row * kRowBytes + column)]));
+        for (const Run &run : rows[static_cast<std::size_t>(row)]) {
+            if (row > 0 && contains(rows[static_cast<std::size_t>(row - 1)], run))
+                continue; /* drawn with the rows above */
+            int height = 1;
+            while (row + height < kIconSize && contains(rows[static_cast<std::size_t>(row + height)], run))
+                height++;
+            const int width = run.right - run.left;
+            path += "M" + std::to_string(run.left) + " " + std::to_string(row) + "h" + std::to_string(width) +
+                    "v" + std::to_string(height) + "h-" + std::to_string(width) + "z";
+        }
     }
-
-    Bytes zlib = {0x78, 0x01};
-    /* One stored block holds the whole image: it is far below 65535 bytes. */
-    const auto length = static_cast<std::uint16_t>(raw.size());
-    zlib.push_back(1); /* final block, stored */
-    zlib.push_back(static_cast<unsigned char>(length & 0xFF));
-    zlib.push_back(static_cast<unsigned char>(length >> 8));
-    zlib.push_back(static_cast<unsigned char>(~length & 0xFF));
-    zlib.push_back(static_cast<unsigned char>((~length >> 8) & 0xFF));
-    zlib.insert(zlib.end(), raw.begin(), raw.end());
-    Put32(zlib, Adler32(raw));
-
-    Bytes header;
-    Put32(header, kIconSize);
-    Put32(header, kIconSize);
-    header.insert(header.end(), {1 /* bit depth */, 0 /* grey */, 0, 0, 0 /* no interlace */});
-
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    PutChunk(png, "IHDR", header);
-    PutChunk(png, "IDAT", zlib);
-    PutChunk(png, "IEND", {});
-    return png;
+    const std::string size = std::to_string(kIconSize);
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" + size +
+           "\" viewBox=\"0 0 " + size + " " + size + "\" shape-rendering=\"crispEdges\">\n"
+           "<title>tallyrod</title>\n"
+           "<rect width=\"" + size + "\" height=\"" + size + "\" fill=\"#ffffff\"/>\n"
+           "<path fill=\"#000000\" d=\"" + path + "\"/>\n"
+           "</svg>\n";
 }
 
 std::string Xbm()
@@ -122,20 +103,14 @@ bool EndsWith(const std::string &s, const std::string &tail)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || !(EndsWith(argv[1], ".png") || EndsWith(argv[1], ".xbm"))) {
-        fprintf(stderr, "usage: %s {file.png|file.xbm}\n", argc > 0 ? argv[0] : "MakeIcon");
+    if (argc != 2 || !(EndsWith(argv[1], ".svg") || EndsWith(argv[1], ".xbm"))) {
+        fprintf(stderr, "usage: %s {file.svg|file.xbm}\n", argc > 0 ? argv[0] : "MakeIcon");
         return 1;
     }
     const std::string path = argv[1];
-    Bytes data;
-    if (EndsWith(path, ".png")) {
-        data = Png();
-    } else {
-        const std::string text = Xbm();
-        data.assign(text.begin(), text.end());
-    }
+    const std::string text = EndsWith(path, ".svg") ? Svg() : Xbm();
     FILE *file = fopen(path.c_str(), "wb");
-    bool written = file != nullptr && fwrite(data.data(), 1, data.size(), file) == data.size();
+    bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr)
         written = fclose(file) == 0 && written;
     if (!written) {

@@ -8,7 +8,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
 
 build="$top/build"
-cmake -S "$top" -B "$build" >/dev/null
+cmake -S "$top" -B "$build" -DTALLYROD_TESTS=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree BeadCentre >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrodm >/dev/null 2>&1 || true
 
@@ -22,7 +22,9 @@ cleanup() {
 }
 trap cleanup EXIT
 start_xvfb
-printf 'NoGrabServer\nRandomPlacement\n' >"$home/.twmrc"
+# twm with the server's own "fixed" font: its default "variable" is an alias
+# into font packages a machine may not have, and twm gives up without it.
+printf 'NoGrabServer\nRandomPlacement\nTitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$home/.twmrc"
 HOME="$home" twm -f "$home/.twmrc" >/dev/null 2>&1 &
 twm_pid=$!
 sleep 0.5

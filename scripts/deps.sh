@@ -1,16 +1,29 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing need,
-# when some are missing.  Runs apt-get through sudo when not root.
+# Installs the Debian packages a purpose needs, when some are missing; runs
+# apt-get through sudo when not root.
+#   scripts/deps.sh build     compile the programs, the library and its example
+#   scripts/deps.sh run       build, and run a program without a display
+#                             (scripts/run.sh: Xvfb, a screenshot)
+#   scripts/deps.sh [test]    run, and the whole test suite with the fuzzers
+#   scripts/deps.sh bench     test, and the benchmarks (bench/run.sh)
+#   scripts/deps.sh package   build, and the Debian package
 set -euo pipefail
 
-packages=(
-  cmake g++ make pkg-config
-  libx11-dev libxt-dev libxmu-dev libxtst-dev libmotif-dev
-  xvfb xdotool x11-utils x11-apps imagemagick
-  libgtest-dev libbenchmark-dev
-  clang libclang-rt-14-dev valgrind
-  twm xfonts-base desktop-file-utils mandoc groff-base xtrace hyperfine gnuplot-nox
-)
+build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev libxaw7-dev)
+run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
+test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
+  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils)
+bench=("${test[@]}" libbenchmark-dev xtrace gnuplot-nox)
+package=("${build[@]}" debhelper dpkg-dev fakeroot lintian)
+
+case "${1:-test}" in
+  build) packages=("${build[@]}") ;;
+  run) packages=("${run[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  bench) packages=("${bench[@]}") ;;
+  package) packages=("${package[@]}") ;;
+  *) echo "usage: $0 [build|run|test|bench|package]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

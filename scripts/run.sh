@@ -1,43 +1,102 @@
 #!/usr/bin/env bash
 # Builds and starts tallyrod (or, with the first word tallyrodm, tallyrodm)
-# with the options given.  Without a display it runs the program on a
-# private Xvfb, saves a screenshot of its window and says where it is.
+# with the options given, under its own name so that the title reads
+# "tallyrod =0".  Without a display it runs the program on a private Xvfb
+# under twm, saves a screenshot of its window with the title bar and says
+# where it is; XVFB_DISPLAY=N chooses that server's display number.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" run
 
 program=tallyrod
 case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
 cmake --build "$top/build" -j"$(nproc)" --target "$program" >/dev/null
 binary="$top/build/$program/$program"
 # The resource files of the source tree, so that "-xrm '*customization: -color'" works from it.
 export XFILESEARCHPATH="${XFILESEARCHPATH:-$top/appdefaults/%N%C:$top/appdefaults/%N}"
 
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$binary" "$@"
+  exec -a "$program" "$binary" "$@"
 fi
 
 . "$top/scripts/xvfb.sh"
-trap stop_xvfb EXIT
-start_xvfb
-"$binary" "$@" &
+pid=""
+twm_pid=""
+scratch=$(mktemp -d)
+cleanup() {
+  local status=$? p
+  for p in "$pid" "$twm_pid"; do
+    if [ -n "$p" ]; then
+      kill "$p" 2>/dev/null || true
+      wait "$p" 2>/dev/null || true
+    fi
+  done
+  stop_xvfb
+  rm -rf "$scratch"
+  exit "$status"
+}
+trap cleanup EXIT
+start_xvfb "${XVFB_DISPLAY:-}"
+
+# twm places the window at once, and uses the server's own "fixed" font:
+# its default "variable" is an alias into font packages a machine may lack.
+cat >"$scratch/twmrc" <<'EOF'
+RandomPlacement
+NoGrabServer
+TitleFont "fixed"
+ResizeFont "fixed"
+MenuFont "fixed"
+IconFont "fixed"
+IconManagerFont "fixed"
+EOF
+twm -display "$DISPLAY" -f "$scratch/twmrc" >/dev/null 2>&1 &
+twm_pid=$!
+
+(exec -a "$program" "$binary" "$@") &
 pid=$!
+
+# Waits up to 10 s for a condition (a command), giving up when the program ends.
+await() {
+  for _ in $(seq 100); do
+    "$@" && return 0
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" && status=0 || status=$?; pid=""; exit "$status"; }
+    sleep 0.1
+  done
+  return 1
+}
+
 # The toolkit sets no _NET_WM_PID; on this private server the program's only
 # visible top-level window of class Abacus is its shell.
 window=""
-for _ in $(seq 100); do
-  window=$(xdotool search --onlyvisible --class Abacus 2>/dev/null | head -1 || true)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2>/dev/null || { wait "$pid"; exit $?; }
-  sleep 0.1
-done
-[ -n "$window" ] || { echo "$program showed no window" >&2; kill "$pid"; exit 1; }
-sleep 0.5
+shell_shown() { window=$(xdotool search --onlyvisible --class Abacus 2>/dev/null | head -1) && [ -n "$window" ]; }
+await shell_shown || { echo "$program showed no window" >&2; exit 1; }
+
+root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+framed() { [ "$(xwininfo -tree -id "$window" | awk '/Parent window id:/ { print $4 }')" != "$root" ]; }
+await framed || echo "twm did not frame the window: the screenshot has no title bar" >&2
+
+# tallyrod writes the value into its title at the first exposure.
+if [ "$program" = tallyrod ]; then
+  titled() { xdotool getwindowname "$window" 2>/dev/null | grep -Eq "^$program =[0-9]+\$"; }
+  await titled || echo "the title shows no value: $(xdotool getwindowname "$window")" >&2
+fi
+
+# The picture is taken once it has stayed the same for three looks in a row
+# (twm draws the new title and the program its window in their own time).
+picture() { import -window "$window" -frame rgb:- 2>/dev/null | md5sum; }
+last=""
+same=0
+settled() {
+  local now
+  now=$(picture)
+  if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; last=$now; fi
+  [ "$same" -ge 2 ]
+}
+await settled || echo "the window kept changing: the screenshot is of one moment" >&2
+
 mkdir -p "$top/out"
 shot="$top/out/$program.png"
-import -window "$window" "$shot"
-kill "$pid" 2>/dev/null || true
-wait "$pid" 2>/dev/null || true
+import -window "$window" -frame "$shot"
 echo "Screenshot of $program: $shot"

@@ -3,9 +3,9 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
-#include <X11/Xmu/Editres.h>
 
 #include "Abacus.h"
+#include "EditresFix.h"
 #include "ShownValue.h"
 #include "Startup.h"
 
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
     Widget abacus = CreateAbacus(toplevel, ShowValueInTitle);
 
     /* Lets editres inspect and change the running widget tree. */
-    XtAddEventHandler(toplevel, 0, True, _XEditResCheckMessages, nullptr);
+    AnswerEditres(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
     RunMainLoop(toplevel);

@@ -17,6 +17,9 @@ int main(int argc, char **argv)
     Widget abacus = CreateAbacus(panel, ShowValueInLabel);
     AbacusTakesTheRest(abacus);
 
+    /* editres is answered as in tallyrod, not by Motif's shell. */
+    AnswerEditresInsteadOfMotif(toplevel);
+
     RealizeAndGrab(toplevel, abacus);
     RunMainLoop(toplevel);
     return 0;

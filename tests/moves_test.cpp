@@ -26,18 +26,35 @@ protected:
         const auto [x, y] = CellCentre(a(), deck, rail, slot);
         host->Click(x, y);
     }
-    /* What PaintBead sends for one cell, to compare whole moves with. */
-    std::vector<std::string> Cell(bool erase, int deck, int rail, int slot)
-    {
-        recorder::Start();
-        if (erase)
-            PaintBead(host->abacus(), a().eraseGC, a().eraseGC, deck, rail, slot);
-        else
-            PaintBead(host->abacus(), a().beadGC, a().borderGC, deck, rail, slot);
-        return recorder::Stop(a());
-    }
     std::unique_ptr<AbacusHost> host;
 };
+
+/* The requests for one cell of rail 0 in the lower deck of the default layout,
+ * whose top row is 77 + 17 (slot - 1): a bead drawn in it, or the cell erased
+ * and its piece of the rail put back. */
+std::vector<std::string> Draw(int slot)
+{
+    const std::string y = std::to_string(77 + 17 * (slot - 1));
+    return {"XDrawArc border 365 " + y + " 14 14 0 23040", "XDrawArc border 373 " + y + " 14 14 0 23040",
+            "XDrawRectangle border 372 " + y + " 9 15",    "XFillArc bead 365 " + y + " 14 14 0 23040",
+            "XFillArc bead 373 " + y + " 14 14 0 23040",   "XFillRectangle bead 372 " + y + " 9 15"};
+}
+std::vector<std::string> Erase(int slot)
+{
+    const std::string y = std::to_string(77 + 17 * (slot - 1));
+    return {"XFillRectangle erase 364 " + y + " 25 16", "XFillRectangle frame 376 " + y + " 1 17"};
+}
+const std::vector<std::string> kFlush = {"XFlush"};
+std::vector<std::string> Pause(int milliseconds) { return {"pause " + std::to_string(milliseconds * 1000)}; }
+
+/* The requests of the parts one after the other. */
+std::vector<std::string> Stream(std::initializer_list<std::vector<std::string>> parts)
+{
+    std::vector<std::string> all;
+    for (const std::vector<std::string> &part : parts)
+        all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
 
 struct HitCase {
     const char *name;
@@ -87,17 +104,11 @@ INSTANTIATE_TEST_SUITE_P(Positions, HitTest, testing::ValuesIn(kHitCases),
 TEST_F(Moves, UpMoveDrawsLeadingBeadFirstWithAPauseBetweenSteps)
 {
     Make({"*abacus.delay: 100"});
-    /* Beads at rest in slots 3-7; a press on slot 5 moves 3, 4 and 5 up by two. */
-    std::vector<std::string> expected;
-    auto add = [&](const std::vector<std::string> &lines) { expected.insert(expected.end(), lines.begin(), lines.end()); };
-    for (int i = 0; i < 2; i++) {
-        for (int j = 3; j <= 5; j++) {
-            add(Cell(true, DECK_BOTTOM, 0, j - i));
-            add(Cell(false, DECK_BOTTOM, 0, j - i - 1));
-        }
-        if (i == 0)
-            add({"XFlush", "pause 100000"});
-    }
+    /* Beads at rest in slots 3-7; a press on slot 5 moves 3, 4 and 5 up by two,
+     * one slot a step, the leading bead first. */
+    const std::vector<std::string> expected =
+        Stream({Erase(3), Draw(2), Erase(4), Draw(3), Erase(5), Draw(4), kFlush, Pause(100),
+                Erase(2), Draw(1), Erase(3), Draw(2), Erase(4), Draw(3)});
     struct Seen {
         int counted = -1;
         std::string digits;
@@ -124,16 +135,9 @@ TEST_F(Moves, DownMoveDrawsLeadingBeadFirst)
 {
     Make({"*abacus.delay: 0"});
     ClickBead(DECK_BOTTOM, 0, 5); /* counted 3: beads in slots 1-3 */
-    std::vector<std::string> expected;
-    auto add = [&](const std::vector<std::string> &lines) { expected.insert(expected.end(), lines.begin(), lines.end()); };
-    for (int i = 0; i < 2; i++) {
-        for (int j = 3; j >= 2; j--) {
-            add(Cell(true, DECK_BOTTOM, 0, j + i));
-            add(Cell(false, DECK_BOTTOM, 0, j + i + 1));
-        }
-        if (i == 0)
-            add({"XFlush", "pause 0"});
-    }
+    /* A press on slot 2 moves beads 2 and 3 down by two, the leading bead first. */
+    const std::vector<std::string> expected =
+        Stream({Erase(3), Draw(4), Erase(2), Draw(3), kFlush, Pause(0), Erase(4), Draw(5), Erase(3), Draw(4)});
     host->reports.clear();
     recorder::Start();
     MoveBeadsToSlot(host->abacus(), DECK_BOTTOM, 0, 2);
@@ -236,10 +240,9 @@ TEST_F(Moves, ReleaseAfterAClearDrawsNoBeadInTheGap)
     host->Action("clear");        /* slot 1 is the gap again */
     ASSERT_EQ(a().pressDeck, DECK_BOTTOM) << "a clear leaves the press in place";
     host->reports.clear();
-    const auto erase = Cell(true, DECK_BOTTOM, 0, 1);
     recorder::Start();
     host->Release(x, y);
-    EXPECT_EQ(recorder::Stop(a()), erase) << "the highlight is erased, nothing drawn";
+    EXPECT_EQ(recorder::Stop(a()), Erase(1)) << "the highlight is erased, nothing drawn";
     EXPECT_TRUE(host->reports.empty());
     host->Flush();
     EXPECT_EQ(host->PixelAt(x - 4, y), host->Color("white"));

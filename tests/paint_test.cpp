@@ -148,15 +148,41 @@ TEST_F(Painting, FrameOfTheDefaultLayout)
     recorder::Start();
     PaintFrame(host->abacus(), host->part().frameGC);
     const auto lines = recorder::Stop(host->part());
-    std::vector<std::string> expected = {"XFillRectangle frame 4 3 391 1", "XFillRectangle frame 4 72 391 1",
-                                         "XFillRectangle frame 4 3 1 69", "XFillRectangle frame 395 3 1 70"};
-    for (int c = 0; c < 12; c++)
-        expected.push_back("XFillRectangle frame " + std::to_string(24 + 32 * c) + " 4 1 68");
-    for (const char *edge : {"XFillRectangle frame 4 75 391 1", "XFillRectangle frame 4 195 391 1",
-                             "XFillRectangle frame 4 75 1 120", "XFillRectangle frame 395 75 1 121"})
-        expected.push_back(edge);
-    for (int c = 0; c < 12; c++)
-        expected.push_back("XFillRectangle frame " + std::to_string(24 + 32 * c) + " 76 1 119");
+    /* Each deck: top, bottom, left and right edges, then the twelve rails from the left. */
+    const std::vector<std::string> expected = {
+        "XFillRectangle frame 4 3 391 1",
+        "XFillRectangle frame 4 72 391 1",
+        "XFillRectangle frame 4 3 1 69",
+        "XFillRectangle frame 395 3 1 70",
+        "XFillRectangle frame 24 4 1 68",
+        "XFillRectangle frame 56 4 1 68",
+        "XFillRectangle frame 88 4 1 68",
+        "XFillRectangle frame 120 4 1 68",
+        "XFillRectangle frame 152 4 1 68",
+        "XFillRectangle frame 184 4 1 68",
+        "XFillRectangle frame 216 4 1 68",
+        "XFillRectangle frame 248 4 1 68",
+        "XFillRectangle frame 280 4 1 68",
+        "XFillRectangle frame 312 4 1 68",
+        "XFillRectangle frame 344 4 1 68",
+        "XFillRectangle frame 376 4 1 68",
+        "XFillRectangle frame 4 75 391 1",
+        "XFillRectangle frame 4 195 391 1",
+        "XFillRectangle frame 4 75 1 120",
+        "XFillRectangle frame 395 75 1 121",
+        "XFillRectangle frame 24 76 1 119",
+        "XFillRectangle frame 56 76 1 119",
+        "XFillRectangle frame 88 76 1 119",
+        "XFillRectangle frame 120 76 1 119",
+        "XFillRectangle frame 152 76 1 119",
+        "XFillRectangle frame 184 76 1 119",
+        "XFillRectangle frame 216 76 1 119",
+        "XFillRectangle frame 248 76 1 119",
+        "XFillRectangle frame 280 76 1 119",
+        "XFillRectangle frame 312 76 1 119",
+        "XFillRectangle frame 344 76 1 119",
+        "XFillRectangle frame 376 76 1 119",
+    };
     EXPECT_EQ(lines, expected);
 }
 

@@ -7,21 +7,13 @@ namespace {
 
 const std::string kBinary = TALLYROD_BINARY;
 
-const std::string kUsage =
-    "usage: tallyrod\n"
-    "\t[-geometry [{width}][x{height}][{+-}{xoff}[{+-}{yoff}]]]\n"
-    "\t[-display [{host}]:[{vs}]][-fg {color}] [-bg {color}]\n"
-    "\t[-bead {color}] [-{border|bd} {color}] [-bars {int}]\n"
-    "\t[-spaces {int}] [-tnumber {int}] [-bnumber {int}] [-tfactor {int}]\n"
-    "\t[-bfactor {int}] [-[no]torient] [-[no]borient] [-delay msecs]\n";
-
 class CommandLine : public testing::TestWithParam<std::vector<std::string>> {};
 
 TEST_P(CommandLine, LeftoverWordsGiveUsageAndStatus1)
 {
     Program program(kBinary, "tallyrod", GetParam());
     EXPECT_EQ(program.Wait(), 1);
-    EXPECT_EQ(program.Stderr(), kUsage);
+    EXPECT_EQ(program.Stderr(), UsageText("tallyrod"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Leftovers, CommandLine,
@@ -61,12 +53,13 @@ TEST(Program, ColoursReachFrameBeadsOutlinesAndBackground)
     ASSERT_TRUE(program.WaitForTitle("tallyrod =0"));
     Display *d = program.display();
     const Window abacus = FirstChild(d, program.Shell()) ? FirstChild(d, program.Shell()) : program.Shell();
-    /* Default layout: frame from (4, 3), rails at x = 24 + 32 c, the bead of rail 0,
-     * upper deck, slot 3 in the cell from (364, 39), 25 x 16, its straight part from x 372. */
+    /* Default layout: frame from (4, 3), rails at x = 24 + 32 c; the bead of rail 0,
+     * upper deck, slot 3, its outline's bottom row 8 rows below its centre. */
+    const auto [x, y] = BeadCentre({}, DECK_TOP, 0, 3);
     EXPECT_EQ(PixelOf(d, abacus, 4, 3), NamedPixel(d, "red")) << "frame corner";
     EXPECT_EQ(PixelOf(d, abacus, 24 + 32 * 5, 20), NamedPixel(d, "red")) << "a rail in the gap";
-    EXPECT_EQ(PixelOf(d, abacus, 376, 46), NamedPixel(d, "blue")) << "bead body";
-    EXPECT_EQ(PixelOf(d, abacus, 376, 54), NamedPixel(d, "green")) << "bead outline, bottom row";
+    EXPECT_EQ(PixelOf(d, abacus, x, y), NamedPixel(d, "blue")) << "bead body";
+    EXPECT_EQ(PixelOf(d, abacus, x, y + 8), NamedPixel(d, "green")) << "bead outline, bottom row";
     EXPECT_EQ(PixelOf(d, abacus, 2, 2), NamedPixel(d, "yellow")) << "background";
     EXPECT_EQ(PixelOf(d, abacus, 10, 30), NamedPixel(d, "yellow")) << "inside the frame, off the rails";
 }
@@ -78,8 +71,9 @@ TEST(Program, ForegroundAloneColoursEverything)
     ASSERT_TRUE(program.WaitForTitle("tallyrod =0"));
     Display *d = program.display();
     const Window abacus = FirstChild(d, program.Shell());
-    EXPECT_EQ(PixelOf(d, abacus, 376, 46), NamedPixel(d, "red"));
-    EXPECT_EQ(PixelOf(d, abacus, 376, 54), NamedPixel(d, "red"));
+    const auto [x, y] = BeadCentre({}, DECK_TOP, 0, 3);
+    EXPECT_EQ(PixelOf(d, abacus, x, y), NamedPixel(d, "red")) << "bead body";
+    EXPECT_EQ(PixelOf(d, abacus, x, y + 8), NamedPixel(d, "red")) << "bead outline, bottom row";
     EXPECT_EQ(PixelOf(d, abacus, 4, 3), NamedPixel(d, "red"));
 }
 

@@ -1,7 +1,4 @@
 /* The real tallyrod, moved by a user's pointer and keys. */
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "Program.h"
@@ -9,15 +6,6 @@
 namespace {
 
 const std::string kBinary = TALLYROD_BINARY;
-
-/* Centre of a bead cell in the default 400 x 200 layout: origin (4, 3),
- * pitch (32, 17), cells 25 x 16, the lower deck 72 rows below the upper. */
-std::pair<int, int> Bead(bool upper, int rail, int slot)
-{
-    const int x = 4 + 8 + (11 - rail) * 32 + 12;
-    const int y = (upper ? 3 : 3 + 72) + 2 + (slot - 1) * 17 + 7;
-    return {x, y};
-}
 
 class User : public testing::Test {
 protected:
@@ -30,16 +18,15 @@ protected:
     {
         program = std::make_unique<Program>(kBinary, "tallyrod", args);
         ASSERT_NE(program->FindWindow(), 0u);
+        /* On a server of its own with no window manager, the abacus is exposed
+         * once as it is first shown: its report is the last title change before
+         * the test's own. */
         ASSERT_TRUE(program->WaitForTitle("tallyrod =0"));
-        program->Settle();
+        program->ForgetTitles();
         display = program->display();
         abacus = FirstChild(display, program->Shell());
     }
-    void ClickBead(bool upper, int rail, int slot)
-    {
-        const auto [x, y] = Bead(upper, rail, slot);
-        user::Click(display, abacus, x, y);
-    }
+    void ClickBead(int deck, int rail, int slot) { user::ClickBead(display, abacus, deck, rail, slot); }
     /* The titles shown until the title reads "tallyrod =value". */
     std::vector<std::string> Until(const std::string &value)
     {
@@ -53,43 +40,45 @@ protected:
 TEST_F(User, LowerDeckMovesOneBeadOrFive)
 {
     Start();
-    ClickBead(false, 0, 3);
+    ClickBead(DECK_BOTTOM, 0, 3);
     EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
-    ClickBead(false, 1, 7);
+    ClickBead(DECK_BOTTOM, 1, 7);
     EXPECT_EQ(Until("51"), std::vector<std::string>{"tallyrod =51"});
 }
 
 TEST_F(User, UpperDeckMoveCarries)
 {
     Start();
-    ClickBead(true, 0, 4);
+    ClickBead(DECK_TOP, 0, 4);
     EXPECT_EQ(Until("10"), std::vector<std::string>{"tallyrod =10"});
 }
 
 TEST_F(User, PressInAGapNeitherHighlightsNorMoves)
 {
     Start({"-bg", "white"});
-    const auto [x, y] = Bead(false, 0, 1);
+    ClickBead(DECK_BOTTOM, 3, 3);
+    ASSERT_EQ(Until("1000"), std::vector<std::string>{"tallyrod =1000"});
+    const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 0, 1);
     user::MoveTo(display, abacus, x, y);
     user::Press(display, 1);
-    EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white"));
+    /* A clear while the button is held moves rail 3 back: once that shows, the
+     * program has handled the press. */
+    user::Key(display, "c");
+    ASSERT_EQ(Until("0"), std::vector<std::string>{"tallyrod =0"});
+    EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white")) << "no highlight in the gap";
     user::Release(display, 1);
-    ClickBead(false, 0, 3);
+    ClickBead(DECK_BOTTOM, 0, 3);
     EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"}) << "the gap press reported nothing";
 }
 
 TEST_F(User, PressedBeadShowsHighlightedUntilRelease)
 {
     Start({"-bead", "blue", "-bd", "green"});
-    const auto [x, y] = Bead(false, 0, 3);
+    const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 0, 3);
     user::MoveTo(display, abacus, x, y);
     user::Press(display, 1);
     /* The highlight shows once the program has taken the press. */
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (PixelOf(display, abacus, x, y) != NamedPixel(display, "green") &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(PixelOf(display, abacus, x, y), NamedPixel(display, "green"));
+    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == NamedPixel(display, "green"); }));
     user::Release(display, 1);
     EXPECT_EQ(Until("1").back(), "tallyrod =1");
 }
@@ -125,19 +114,20 @@ TEST_F(User, AboveTheFrameAtRestIsTheGap)
 {
     Start();
     user::Click(display, abacus, 376, 0);
-    ClickBead(false, 0, 3);
+    /* No time to wait for nothing: the program handles its input in order, so
+     * the next move's title comes after whatever the click above did. */
+    ClickBead(DECK_BOTTOM, 0, 3);
     EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
 }
 
 TEST_F(User, ReleaseFarAwayMovesThePressedBeadAndTheGrabHoldsThePointer)
 {
     Start();
-    const auto [x, y] = Bead(false, 2, 4);
+    const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 2, 4);
     user::MoveTo(display, abacus, x, y);
     user::Press(display, 1);
     XTestFakeMotionEvent(display, -1, 1200, 1000, CurrentTime);
     XSync(display, False);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const auto [px, py] = user::Pointer(display, abacus);
     EXPECT_TRUE(px >= 0 && px < 400 && py >= 0 && py < 200) << px << "," << py;
     user::Release(display, 1);
@@ -147,10 +137,10 @@ TEST_F(User, ReleaseFarAwayMovesThePressedBeadAndTheGrabHoldsThePointer)
 TEST_F(User, ClearGoesRailByRailThroughTheIntermediateValues)
 {
     StartWith({"-delay", "300"});
-    ClickBead(false, 0, 3);
-    ClickBead(true, 0, 4);
-    ClickBead(false, 2, 4);
-    ClickBead(true, 2, 3);
+    ClickBead(DECK_BOTTOM, 0, 3);
+    ClickBead(DECK_TOP, 0, 4);
+    ClickBead(DECK_BOTTOM, 2, 4);
+    ClickBead(DECK_TOP, 2, 3);
     ASSERT_EQ(Until("711").back(), "tallyrod =711");
     user::Key(display, "c");
     EXPECT_EQ(Until("0"), (std::vector<std::string>{"tallyrod =710", "tallyrod =700", "tallyrod =500",
@@ -160,7 +150,7 @@ TEST_F(User, ClearGoesRailByRailThroughTheIntermediateValues)
 TEST_F(User, Button3Clears)
 {
     Start();
-    ClickBead(false, 3, 7);
+    ClickBead(DECK_BOTTOM, 3, 7);
     ASSERT_EQ(Until("5000").back(), "tallyrod =5000");
     user::Click(display, abacus, 200, 100, 3);
     EXPECT_EQ(Until("0"), std::vector<std::string>{"tallyrod =0"});
@@ -170,23 +160,24 @@ TEST_F(User, ClearAtRestReportsNothing)
 {
     Start();
     user::Key(display, "c");
-    ClickBead(false, 0, 3);
+    /* The next move's title comes after whatever the clear did. */
+    ClickBead(DECK_BOTTOM, 0, 3);
     EXPECT_EQ(Until("1"), std::vector<std::string>{"tallyrod =1"});
 }
 
 TEST_F(User, ClearWhileTheButtonIsHeldLeavesNoBeadInTheGap)
 {
     Start({"-bg", "white"});
-    ClickBead(false, 0, 3); /* a bead in slot 1 */
+    ClickBead(DECK_BOTTOM, 0, 3); /* a bead in slot 1 */
     ASSERT_EQ(Until("1").back(), "tallyrod =1");
-    const auto [x, y] = Bead(false, 0, 1);
+    const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 0, 1);
     user::MoveTo(display, abacus, x, y);
     user::Press(display, 1);
     user::Key(display, "c");
     ASSERT_EQ(Until("0").back(), "tallyrod =0");
     user::Release(display, 1);
     /* A move after the release shows that the program has handled it. */
-    ClickBead(false, 3, 3);
+    ClickBead(DECK_BOTTOM, 3, 3);
     ASSERT_EQ(Until("1000"), std::vector<std::string>{"tallyrod =1000"}) << "the release itself moved nothing";
     EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white")) << "slot 1 is the gap again";
 }
@@ -194,9 +185,9 @@ TEST_F(User, ClearWhileTheButtonIsHeldLeavesNoBeadInTheGap)
 TEST_F(User, InputDuringAMoveWaitsItsTurn)
 {
     StartWith({"-delay", "300"});
-    ClickBead(false, 0, 3);
-    ClickBead(false, 1, 3);
-    ClickBead(false, 2, 3);
+    ClickBead(DECK_BOTTOM, 0, 3);
+    ClickBead(DECK_BOTTOM, 1, 3);
+    ClickBead(DECK_BOTTOM, 2, 3);
     EXPECT_EQ(Until("111"), (std::vector<std::string>{"tallyrod =1", "tallyrod =11", "tallyrod =111"}));
 }
 

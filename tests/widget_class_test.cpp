@@ -277,20 +277,6 @@ TEST_F(SetValues, BeadGroupWithARefusedSizeIsLaidOutForTheSizeKept)
     EXPECT_EQ(a.origin.x, (400 - a.frameWidth + 2) / 2);
 }
 
-/* Every pixel of the widget's window. */
-std::vector<unsigned long> WindowPixels(AbacusHost &host)
-{
-    XSync(host.display(), False);
-    const int width = host.abacus()->core.width, height = host.abacus()->core.height;
-    XImage *image = XGetImage(host.display(), XtWindow(host.widget()), 0, 0, width, height, AllPlanes, ZPixmap);
-    std::vector<unsigned long> pixels;
-    for (int y = 0; y < height; y++)
-        for (int x = 0; x < width; x++)
-            pixels.push_back(XGetPixel(image, x, y));
-    XDestroyImage(image);
-    return pixels;
-}
-
 TEST_F(SetValues, ColourWithARefusedSizeRepaintsInPlace)
 {
     /* The repaint in place is drawn with the layout on screen, not with the
@@ -299,11 +285,11 @@ TEST_F(SetValues, ColourWithARefusedSizeRepaintsInPlace)
     XtVaSetValues(host.widget(), XtNwidth, 200, XtNbeadColor, host.Color("magenta"), nullptr);
     ASSERT_EQ(host.abacus()->core.width, 400);
     host.Flush();
-    const std::vector<unsigned long> inPlace = WindowPixels(host);
+    const std::vector<unsigned long> inPlace = host.Pixels();
     host.reports.clear();
     XClearArea(host.display(), XtWindow(host.widget()), 0, 0, 0, 0, True);
     host.WaitForFirstReport();
-    EXPECT_TRUE(inPlace == WindowPixels(host));
+    EXPECT_TRUE(inPlace == host.Pixels());
     EXPECT_EQ(host.PixelAt(CellCentre(host.part(), DECK_BOTTOM, 0, 3).first,
                            CellCentre(host.part(), DECK_BOTTOM, 0, 3).second),
               host.Color("magenta"));
@@ -319,12 +305,12 @@ TEST(SetValuesOversized, ForegroundWithARefusedSizeRepaintsTheWholeFrame)
     XtVaSetValues(host.widget(), XtNwidth, 100, XtNforeground, host.Color("green"), nullptr);
     ASSERT_EQ(host.abacus()->core.width, 400);
     host.Flush();
-    const std::vector<unsigned long> inPlace = WindowPixels(host);
+    const std::vector<unsigned long> inPlace = host.Pixels();
     EXPECT_EQ(host.PixelAt(300, host.part().layout.originY), host.Color("green"));
     host.reports.clear();
     XClearArea(host.display(), XtWindow(host.widget()), 0, 0, 0, 0, True);
     host.WaitForFirstReport();
-    EXPECT_TRUE(inPlace == WindowPixels(host));
+    EXPECT_TRUE(inPlace == host.Pixels());
 }
 
 TEST_F(SetValues, BeadGroupWithAGrantedSizeIsLaidOutForTheNewSize)

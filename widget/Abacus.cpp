@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
 
 #include <X11/StringDefs.h>
 
@@ -13,13 +15,27 @@
 namespace tallyrod {
 namespace {
 
-constexpr int kBase = 10;
-constexpr int kDefaultBars = 12;
-constexpr int kDefaultSpaces = 2;
-constexpr int kDefaultTopBeads = 2;
-constexpr int kDefaultBottomBeads = 5;
-constexpr int kDefaultTopFactor = 5;
-constexpr int kDefaultBottomFactor = 1;
+/* Defaults of the resources that validation repairs, written once for both:
+ * the resource list gives them as text for the toolkit to convert, and a
+ * repair puts back the same value. */
+constexpr char kDefaultBase[] = "10";
+constexpr char kDefaultBars[] = "12";
+constexpr char kDefaultSpaces[] = "2";
+constexpr char kDefaultTopBeads[] = "2";
+constexpr char kDefaultBottomBeads[] = "5";
+constexpr char kDefaultTopFactor[] = "5";
+constexpr char kDefaultBottomFactor[] = "1";
+
+/* The value of a default's decimal text. */
+constexpr int Number(std::string_view text)
+{
+    int n = 0;
+    for (char c : text)
+        n = n * 10 + (c - '0');
+    return n;
+}
+
+constexpr int kBase = Number(kDefaultBase);
 
 /* The counter needs bars + 3 bytes, and its size is kept in an int; each deck
  * needs bars ints, which a 32-bit size_t cannot count beyond SIZE_MAX / 4. */
@@ -27,27 +43,49 @@ constexpr int kMaxBars = static_cast<int>(std::min<unsigned long long>(INT_MAX -
 /* Both decks' slot counts, beads + spaces, are added in an int by the layout. */
 constexpr int kMaxSpaces = (INT_MAX - 2 * kBase) / 2;
 
+/* A default as the resource list holds it: the toolkit never writes to it. */
+constexpr XtPointer Text(const char *text) { return const_cast<char *>(text); }
+
 #define offset(field) XtOffsetOf(AbacusRec, field)
 XtResource resources[] = {
-    {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width), XtRString, const_cast<char *>("400")},
-    {XtNheight, XtCHeight, XtRDimension, sizeof(Dimension), offset(core.height), XtRString, const_cast<char *>("200")},
-    {XtNbars, XtCBars, XtRInt, sizeof(int), offset(abacus.bars), XtRString, const_cast<char *>("12")},
-    {XtNbase, XtCBase, XtRInt, sizeof(int), offset(abacus.base), XtRString, const_cast<char *>("10")},
-    {XtNspaces, XtCSpaces, XtRInt, sizeof(int), offset(abacus.spaces), XtRString, const_cast<char *>("2")},
-    {XtNforeground, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.foreground), XtRString, const_cast<char *>(XtDefaultForeground)},
-    {XtNbeadColor, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadColor), XtRString, const_cast<char *>(XtDefaultForeground)},
-    {XtNbeadBorder, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadBorder), XtRString, const_cast<char *>(XtDefaultForeground)},
-    {XtNtopNumber, XtCTopNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].beads), XtRString, const_cast<char *>("2")},
-    {XtNbottomNumber, XtCBottomNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].beads), XtRString, const_cast<char *>("5")},
-    {XtNtopFactor, XtCTopFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].factor), XtRString, const_cast<char *>("5")},
-    {XtNbottomFactor, XtCBottomFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].factor), XtRString, const_cast<char *>("1")},
-    {XtNtopOrient, XtCTopOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_TOP].orient), XtRString, const_cast<char *>("FALSE")},
-    {XtNbottomOrient, XtCBottomOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_BOTTOM].orient), XtRString, const_cast<char *>("FALSE")},
-    {XtNdelay, XtCDelay, XtRInt, sizeof(int), offset(abacus.delay), XtRString, const_cast<char *>("100")},
-    {XtNselectCallback, XtCCallback, XtRCallback, sizeof(XtCallbackList), offset(abacus.select), XtRCallback, nullptr},
+    {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width),
+     XtRString, Text("400")},
+    {XtNheight, XtCHeight, XtRDimension, sizeof(Dimension), offset(core.height),
+     XtRString, Text("200")},
+    {XtNbars, XtCBars, XtRInt, sizeof(int), offset(abacus.bars),
+     XtRString, Text(kDefaultBars)},
+    {XtNbase, XtCBase, XtRInt, sizeof(int), offset(abacus.base),
+     XtRString, Text(kDefaultBase)},
+    {XtNspaces, XtCSpaces, XtRInt, sizeof(int), offset(abacus.spaces),
+     XtRString, Text(kDefaultSpaces)},
+    {XtNforeground, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.foreground),
+     XtRString, Text(XtDefaultForeground)},
+    {XtNbeadColor, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadColor),
+     XtRString, Text(XtDefaultForeground)},
+    {XtNbeadBorder, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadBorder),
+     XtRString, Text(XtDefaultForeground)},
+    {XtNtopNumber, XtCTopNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].beads),
+     XtRString, Text(kDefaultTopBeads)},
+    {XtNbottomNumber, XtCBottomNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].beads),
+     XtRString, Text(kDefaultBottomBeads)},
+    {XtNtopFactor, XtCTopFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].factor),
+     XtRString, Text(kDefaultTopFactor)},
+    {XtNbottomFactor, XtCBottomFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].factor),
+     XtRString, Text(kDefaultBottomFactor)},
+    {XtNtopOrient, XtCTopOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_TOP].orient),
+     XtRString, Text("FALSE")},
+    {XtNbottomOrient, XtCBottomOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_BOTTOM].orient),
+     XtRString, Text("FALSE")},
+    {XtNdelay, XtCDelay, XtRInt, sizeof(int), offset(abacus.delay),
+     XtRString, Text("100")},
+    {XtNselectCallback, XtCCallback, XtRCallback, sizeof(XtCallbackList), offset(abacus.select),
+     XtRCallback, nullptr},
 };
 #undef offset
 
+/* The actions the translations below name, with their procedures in
+ * Actions.cpp.  A button press starts there: see the map at the top of
+ * that file. */
 XtActionsRec actions[] = {
     {"quit", QuitAbacus},
     {"select", SelectAbacus},
@@ -55,6 +93,8 @@ XtActionsRec actions[] = {
     {"clear", ClearAbacus},
 };
 
+/* Button 1 down highlights the bead under the pointer (select), up moves it
+ * (release); button 3 or c clears every rail. */
 constexpr char defaultTranslations[] =
     "<KeyPress>q: quit()\n"
     "   Ctrl<KeyPress>C: quit()\n"
@@ -211,6 +251,9 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
         redisplay = true;
     }
 
+    /* A new colour is painted at once, with the beads where they are: the
+     * picture is erased and drawn again, and each pass reports the value (see
+     * PaintAllBeads).  A new bead group waits for the redisplay instead. */
     if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
         PaintFrame(w, a.eraseGC);
         PaintAllBeads(w, a.eraseGC, a.eraseGC);
@@ -220,34 +263,29 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
     return redisplay;
 }
 
-/* A warning whose text takes one number through its %d. */
-void WarnWith(const char *format, int number)
+/*
+ * One check of the resources: a value outside low..high is warned about and
+ * replaced.  A %d in a warning stands for high.
+ */
+struct Check {
+    int &value;
+    int low, high;
+    const char *warning;            /* the warning for a value out of bounds, */
+    const char *tooLarge;           /* or when not null, for one above high */
+    std::optional<int> replacement; /* none: the value without its sign */
+};
+
+void Repair(const Check &c)
 {
+    if (c.value >= c.low && c.value <= c.high)
+        return;
     char message[128];
-    snprintf(message, sizeof message, format, number);
+    snprintf(message, sizeof message, c.value > c.high && c.tooLarge ? c.tooLarge : c.warning, c.high);
     XtWarning(message);
-}
-
-/* Checks that a value lies in low..high, else warns and repairs it. */
-void CheckRange(int &value, int low, int high, const char *format, int base, int replacement)
-{
-    if (value >= low && value <= high)
-        return;
-    WarnWith(format, base);
-    value = replacement;
-}
-
-/* Checks a count that must be at least 1 and, for what the widget stores of
- * it, at most high; the second warning names high through its %d. */
-void CheckCount(int &value, int high, const char *tooSmall, const char *tooLarge, int replacement)
-{
-    if (value >= 1 && value <= high)
-        return;
-    if (value < 1)
-        XtWarning(tooSmall);
-    else
-        WarnWith(tooLarge, high);
-    value = replacement;
+    if (c.replacement)
+        c.value = *c.replacement;
+    else /* the most negative int has no positive counterpart: it becomes the largest */
+        c.value = c.value == INT_MIN ? INT_MAX : -c.value;
 }
 
 } // namespace
@@ -261,28 +299,24 @@ void AbacusOutOfMemory()
 void ValidateResources(AbacusWidget w)
 {
     AbacusPart &a = w->abacus;
-
-    if (a.base != kBase) {
-        XtWarning("Base in this version must be 10");
-        a.base = kBase;
-    }
-    CheckCount(a.bars, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
-               "Number of Bars too large for the counter, use 1..%d", kDefaultBars);
-    CheckRange(a.decks[DECK_TOP].beads, 1, a.base,
-               "Number of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopBeads);
-    CheckRange(a.decks[DECK_BOTTOM].beads, 1, a.base,
-               "Number of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomBeads);
-    CheckCount(a.spaces, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
-               "Number of Spaces too large for the layout, use 1..%d", kDefaultSpaces);
-    CheckRange(a.decks[DECK_TOP].factor, 1, a.base,
-               "Factor of Top Beads out of bounds, use 1..%d", a.base, kDefaultTopFactor);
-    CheckRange(a.decks[DECK_BOTTOM].factor, 1, a.base,
-               "Factor of Bottom Beads out of bounds, use 1..%d", a.base, kDefaultBottomFactor);
-    if (a.delay < 0) {
-        XtWarning("Delay out of bounds, use 0..MAXINT");
-        /* The most negative int has no positive counterpart; it becomes the longest delay. */
-        a.delay = a.delay == INT_MIN ? INT_MAX : -a.delay;
-    }
+    BeadDeck &top = a.decks[DECK_TOP], &bottom = a.decks[DECK_BOTTOM];
+    /* Walked in this order, which is the order of the warnings. */
+    const Check checks[] = {
+        {a.base, kBase, kBase, "Base in this version must be 10", nullptr, kBase},
+        {a.bars, 1, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
+         "Number of Bars too large for the counter, use 1..%d", Number(kDefaultBars)},
+        {top.beads, 1, kBase, "Number of Top Beads out of bounds, use 1..%d", nullptr, Number(kDefaultTopBeads)},
+        {bottom.beads, 1, kBase, "Number of Bottom Beads out of bounds, use 1..%d", nullptr,
+         Number(kDefaultBottomBeads)},
+        {a.spaces, 1, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
+         "Number of Spaces too large for the layout, use 1..%d", Number(kDefaultSpaces)},
+        {top.factor, 1, kBase, "Factor of Top Beads out of bounds, use 1..%d", nullptr, Number(kDefaultTopFactor)},
+        {bottom.factor, 1, kBase, "Factor of Bottom Beads out of bounds, use 1..%d", nullptr,
+         Number(kDefaultBottomFactor)},
+        {a.delay, 0, INT_MAX, "Delay out of bounds, use 0..MAXINT", nullptr, std::nullopt},
+    };
+    for (const Check &c : checks)
+        Repair(c);
 }
 
 void RebuildBeads(AbacusWidget w)
@@ -290,6 +324,8 @@ void RebuildBeads(AbacusWidget w)
     AbacusPart &a = w->abacus;
 
     a.pressDeck = -1;
+    /* A move in progress compares this count before and after its report, to
+     * learn whether a select callback rebuilt the beads under it. */
     a.rebuilds++;
     a.digitCount = a.bars + 3;
     for (BeadDeck &deck : a.decks) {

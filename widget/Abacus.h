@@ -24,6 +24,10 @@
 
 #include <X11/Intrinsic.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #define XtNbars "bars"
 #define XtCBars "Bars"
 #define XtNbase "base"
@@ -59,5 +63,9 @@ typedef struct _AbacusClassRec *AbacusWidgetClass;
 typedef struct _AbacusRec *AbacusWidget;
 
 extern WidgetClass abacusWidgetClass;
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

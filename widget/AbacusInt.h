@@ -3,7 +3,6 @@
 #define TALLYROD_ABACUSINT_H
 
 #include <algorithm>
-#include <cstdint>
 
 #include "AbacusP.h"
 

@@ -7,6 +7,10 @@
 
 #include "Abacus.h"
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 #define DECK_BOTTOM 0
 #define DECK_TOP 1
 
@@ -25,7 +29,8 @@ typedef struct {
  * of each deck and the window size alone, kept in wide integers so that an
  * abacus larger than the protocol's 16-bit range is still drawn correctly
  * where it shows in the window.  Drawing and the hit test read this layout and
- * nothing else; resize stores it in the record's layout field.
+ * nothing else; resize stores it in the record's layout field, and
+ * ComputeLayout in the widget's internal header computes it.
  */
 typedef struct {
     long long gapX, gapY;
@@ -49,9 +54,10 @@ typedef struct {
     int spaces;         /* empty slots on each rail of a deck */
     int base;           /* radix, always 10 */
     int delay;          /* milliseconds between animation steps */
-    /* The next four fields and each deck's height are the layout cut to 16
-     * bits, kept filled by resize for those who read the record; the widget
-     * itself never reads them (see layout). */
+    /* The next five fields and each deck's height are the record's 16-bit
+     * copy of the layout, kept filled by resize for those who read the
+     * record (exact wherever a value fits); the widget itself never reads
+     * them, it draws and hit-tests by layout below. */
     short frameWidth;   /* drawn frame width + 2 */
     XPoint beadSize;    /* pitch - gap */
     XPoint pitch;       /* rail to rail, slot to slot */
@@ -83,5 +89,9 @@ typedef struct _AbacusClassRec {
 } AbacusClassRec;
 
 extern AbacusClassRec abacusClassRec;
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

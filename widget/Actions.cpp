@@ -1,5 +1,28 @@
-/* Abacus widget: input actions, the hit test and the animated moves. */
+/*
+ * Abacus widget: input actions, the hit test and the animated moves.
+ *
+ * A click of button 1 on a bead, from the event to the title:
+ *  1. Translation.  The widget's translations (defaultTranslations in
+ *     Abacus.cpp) bind <Btn1Down> to the action "select" and <Btn1Up> to
+ *     "release"; its action table gives their procedures, SelectAbacus and
+ *     ReleaseAbacus below.
+ *  2. Action.  SelectAbacus takes the pointer position from the press.
+ *  3. Hit test.  PointToBead turns the position into a deck, rail and slot;
+ *     on a bead, SelectAbacus remembers it and draws it highlighted.
+ *  4. Move.  ReleaseAbacus draws the bead plainly again and calls
+ *     MoveBeadsToSlot, which slides the beads between it and the gap across
+ *     the gap (ShiftBeadsUp or ShiftBeadsDown), one slot per step, each step
+ *     flushed to the server before the pause.
+ *  5. Counter.  CountMove adds the worth of the moved beads to the counter,
+ *     or takes it away (AddToDigits, SubtractFromDigits in Counter.cpp).
+ *  6. Report.  ReportValue (Counter.cpp) calls the selectCallback list with
+ *     the counter's text; only then is the rail's new position recorded.
+ *  7. Title.  The program's select procedure shows the text: tallyrod's
+ *     ShowValueInTitle sets it in the shell's title, tallyrodm's
+ *     ShowValueInLabel in its value label.
+ */
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 
 #include <sys/select.h>
@@ -62,7 +85,7 @@ void PauseAfterStep(AbacusWidget w)
     SleepMilliseconds(w->abacus.delay);
 }
 
-/* Changes the counter by the worth of n beads that now count (or no longer do). */
+/* Step 5: changes the counter by the worth of n beads that now count (or no longer do). */
 void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
 {
     const int amount = n * w->abacus.decks[deck].factor;
@@ -73,9 +96,10 @@ void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
 }
 
 /*
- * Reports the value.  A select callback may change the bead group of the
- * widget, which rebuilds the beads at rest; the move then has no rail left
- * to record, and true says so.
+ * Step 6: reports the value.  A select callback may change the bead group
+ * of the widget, which rebuilds the beads at rest (RebuildBeads counts each
+ * rebuild in `rebuilds`); the move then has no rail left to record, and true
+ * says so.
  */
 bool ReportRebuilt(AbacusWidget w)
 {
@@ -84,6 +108,8 @@ bool ReportRebuilt(AbacusWidget w)
     return w->abacus.rebuilds != rebuilds;
 }
 
+/* Slides the beads from the gap's lower edge down to `slot` up across the gap,
+ * one slot per step, then counts, reports and records the rail. */
 void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
 {
     AbacusPart &a = w->abacus;
@@ -106,6 +132,7 @@ void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
     d.counted[rail] = slot - a.spaces;
 }
 
+/* Slides the beads from `slot` down to the gap's upper edge down across it. */
 void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot)
 {
     AbacusPart &a = w->abacus;
@@ -150,6 +177,7 @@ void QuitAbacus(Widget w, XEvent *, String *, Cardinal *)
     exit(0);
 }
 
+/* The "select" action, on button 1 down: steps 2 and 3 of the map above. */
 void SelectAbacus(Widget widget, XEvent *event, String *, Cardinal *)
 {
     AbacusWidget w = AsAbacus(widget);
@@ -166,6 +194,7 @@ void SelectAbacus(Widget widget, XEvent *event, String *, Cardinal *)
     }
 }
 
+/* The "release" action, on button 1 up: the move of step 4, which counts and reports. */
 void ReleaseAbacus(Widget widget, XEvent *, String *, Cardinal *)
 {
     AbacusWidget w = AsAbacus(widget);
@@ -181,6 +210,8 @@ void ReleaseAbacus(Widget widget, XEvent *, String *, Cardinal *)
     a.pressDeck = -1;
 }
 
+/* The "clear" action: every rail and deck not at rest moves to rest, each a
+ * move of its own that counts and reports. */
 void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
 {
     AbacusWidget w = AsAbacus(widget);
@@ -189,6 +220,11 @@ void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
         ZeroAllRails(w);
 }
 
+/*
+ * The hit test (step 3): the slot whose cell, widened by half the gaps
+ * around it, holds (x, y); a point outside the frame goes to the nearest
+ * rail and slot.  True when that slot holds a bead.
+ */
 bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
 {
     const AbacusPart &a = w->abacus;
@@ -213,6 +249,8 @@ bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
     return SlotHoldsBead(a, *deck, *rail, *slot);
 }
 
+/* The move of step 4: a bead below the gap goes up across it with the beads
+ * between it and the gap; a bead above the gap goes down likewise. */
 void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot)
 {
     if (w->abacus.decks[deck].counted[rail] < slot)

@@ -60,6 +60,9 @@ bool CounterIsZero(AbacusWidget w)
     return i == a.digitCount - 2 && a.digits[i] == '0';
 }
 
+/* Hands the counter, without its leading zeros, to the selectCallback list:
+ * after every move (step 6 of the map in Actions.cpp) and every full picture
+ * of the beads (PaintAllBeads). */
 void ReportValue(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;

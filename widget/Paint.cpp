@@ -15,45 +15,145 @@ constexpr long long kMaxSize = 65535;
 bool CoordFits(long long v) { return v >= kMinCoord && v <= kMaxCoord; }
 bool SizeFits(long long v) { return v >= 0 && v <= kMaxSize; }
 
-/*
- * Sends a filled rectangle.  One that the protocol can carry goes out as it
- * is; a larger one is cut to the part that lies in the window, since the
- * server would show nothing else of it.  The window is the size the layout
- * was made for: within set_values the widget's own fields may hold a size
- * that has been asked for and not yet granted.
- */
-void FillRect(AbacusWidget w, GC gc, long long x, long long y, long long width, long long height)
-{
-    if (!(CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height))) {
-        const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
-        const long long x1 = std::min(x + width, w->abacus.layout.width);
-        const long long y1 = std::min(y + height, w->abacus.layout.height);
-        if (x1 <= x0 || y1 <= y0 || x0 > kMaxCoord || y0 > kMaxCoord)
-            return;
-        x = x0;
-        y = y0;
-        width = x1 - x0;
-        height = y1 - y0;
-    }
-    XFillRectangle(XtDisplay(AsWidget(w)), XtWindow(AsWidget(w)), gc,
-                   static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(width),
-                   static_cast<unsigned>(height));
-}
-
-void DrawRect(AbacusWidget w, GC gc, long long x, long long y, long long width, long long height)
-{
-    if (!(CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height)))
-        return;
-    XDrawRectangle(XtDisplay(AsWidget(w)), XtWindow(AsWidget(w)), gc,
-                   static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(width),
-                   static_cast<unsigned>(height));
-}
+/* Whether every coordinate from `from` to from + length lies in the
+ * protocol's range; a request drawn within them then fits as it is. */
+bool SpanFits(long long from, long long length) { return from >= kMinCoord && from + length <= kMaxCoord; }
 
 /* Height of a deck's box. */
 long long BoxHeight(const AbacusPart &a, const WideLayout &l, int deck)
 {
     return l.pitchY * a.decks[deck].slots + l.gapY;
 }
+
+/*
+ * The requests of a part of the picture that lies wholly in the protocol's
+ * range: each goes out as it is, the wide values narrowed at the call.
+ */
+class Direct {
+public:
+    explicit Direct(AbacusWidget w) : display_(XtDisplay(AsWidget(w))), window_(XtWindow(AsWidget(w))) {}
+
+    static bool Shows(const BeadBox &) { return true; }
+
+    void Fill(GC gc, long long x, long long y, long long width, long long height) const
+    {
+        XFillRectangle(display_, window_, gc, static_cast<int>(x), static_cast<int>(y),
+                       static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    void Outline(GC gc, long long x, long long y, long long width, long long height) const
+    {
+        XDrawRectangle(display_, window_, gc, static_cast<int>(x), static_cast<int>(y),
+                       static_cast<unsigned>(width), static_cast<unsigned>(height));
+    }
+    /* A circle of diameter d round (cx, cy); one smaller than a pixel is not drawn. */
+    void FillCircle(GC gc, long long d, long long cx, long long cy) const
+    {
+        if (d >= 1)
+            XFillArc(display_, window_, gc, static_cast<int>(cx - d / 2), static_cast<int>(cy - d / 2),
+                     static_cast<unsigned>(d), static_cast<unsigned>(d), 0, kFullCircle);
+    }
+    void OutlineCircle(GC gc, long long d, long long cx, long long cy) const
+    {
+        if (d >= 1)
+            XDrawArc(display_, window_, gc, static_cast<int>(cx - d / 2), static_cast<int>(cy - d / 2),
+                     static_cast<unsigned>(d), static_cast<unsigned>(d), 0, kFullCircle);
+    }
+
+private:
+    Display *display_;
+    Window window_;
+};
+
+/*
+ * The requests of a part of the picture that may reach beyond the protocol's
+ * range, each checked.  A fill too large for the protocol is cut to the part
+ * that lies in the window, since the server would show nothing else of it;
+ * an outline or a circle that does not fit is dropped, as it cannot show.
+ * The window is the size the layout was made for: within set_values the
+ * widget's own fields may hold a size that has been asked for and not yet
+ * granted.
+ */
+class Checked {
+public:
+    explicit Checked(AbacusWidget w) : out_(w), width_(w->abacus.layout.width), height_(w->abacus.layout.height) {}
+
+    /* A cell wholly outside the protocol's range cannot show. */
+    static bool Shows(const BeadBox &b)
+    {
+        return b.x <= kMaxCoord && b.y <= kMaxCoord && b.x + b.width >= kMinCoord && b.y + b.height >= kMinCoord;
+    }
+
+    void Fill(GC gc, long long x, long long y, long long width, long long height) const
+    {
+        if (!Fits(x, y, width, height)) {
+            const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
+            const long long x1 = std::min(x + width, width_), y1 = std::min(y + height, height_);
+            if (x1 <= x0 || y1 <= y0 || x0 > kMaxCoord || y0 > kMaxCoord)
+                return;
+            x = x0;
+            y = y0;
+            width = x1 - x0;
+            height = y1 - y0;
+        }
+        out_.Fill(gc, x, y, width, height);
+    }
+    void Outline(GC gc, long long x, long long y, long long width, long long height) const
+    {
+        if (Fits(x, y, width, height))
+            out_.Outline(gc, x, y, width, height);
+    }
+    void FillCircle(GC gc, long long d, long long cx, long long cy) const
+    {
+        if (Fits(cx - d / 2, cy - d / 2, d, d))
+            out_.FillCircle(gc, d, cx, cy);
+    }
+    void OutlineCircle(GC gc, long long d, long long cx, long long cy) const
+    {
+        if (Fits(cx - d / 2, cy - d / 2, d, d))
+            out_.OutlineCircle(gc, d, cx, cy);
+    }
+
+private:
+    static bool Fits(long long x, long long y, long long width, long long height)
+    {
+        return CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height);
+    }
+
+    Direct out_;
+    long long width_, height_;
+};
+
+/*
+ * Which parts of the picture the protocol carries as they are, worked out
+ * once per picture: the whole of it, or else per deck the rows of its box and
+ * per rail the columns of its cells.  Every request of the frame lies in the
+ * frame's box, every request of a bead (its erasure too) in its cell widened
+ * by one column and two rows, and the cells of a rail in a deck in the
+ * columns of the rail and the rows of the deck's box.
+ */
+class Reach {
+public:
+    explicit Reach(const AbacusPart &a)
+        : l_(a.layout), bars_(a.bars),
+          all_(SpanFits(l_.originX, l_.frameWidth) && SpanFits(l_.originY, l_.topHeight + l_.bottomHeight))
+    {
+        for (int deck : {DECK_BOTTOM, DECK_TOP})
+            rows_[deck] = all_ || SpanFits(DeckTop(l_, deck), BoxHeight(a, l_, deck));
+    }
+
+    bool All() const { return all_; }
+    /* The cells of a rail in a deck, and the rail's line through that deck. */
+    bool Column(int deck, int rail) const
+    {
+        return rows_[deck] && (all_ || SpanFits(CellLeft(l_, bars_, rail), l_.beadX + 1));
+    }
+
+private:
+    const WideLayout &l_;
+    int bars_;
+    bool all_;
+    bool rows_[2];
+};
 
 /* Rails whose column can show in a window of the protocol's range, as a range first..last. */
 void ReachableRails(const AbacusWidget w, int &first, int &last)
@@ -72,30 +172,61 @@ void ReachableRails(const AbacusWidget w, int &first, int &last)
     last = static_cast<int>(std::min(hi, static_cast<long long>(a.bars) - 1));
 }
 
-/* The arc of a circle of diameter d round (cx, cy), when the protocol can carry it. */
-bool CircleBox(long long diameter, long long cx, long long cy, long long &x, long long &y)
+/* The four sides of a deck's box, from its top row Yd and height H. */
+template <class Out>
+void PaintBox(const Out &out, GC gc, const WideLayout &l, long long W, long long Yd, long long H)
 {
-    if (diameter < 1)
-        return false;
-    x = cx - diameter / 2;
-    y = cy - diameter / 2;
-    return CoordFits(x) && CoordFits(y) && SizeFits(diameter);
+    out.Fill(gc, l.originX, Yd, W, 1);
+    out.Fill(gc, l.originX, Yd + H - 1, W, 1);
+    out.Fill(gc, l.originX, Yd, 1, H - 1);
+    out.Fill(gc, l.originX + W, Yd, 1, H);
 }
 
-void FillCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
+/*
+ * One bead in its cell b: with the erase GC for both, the cell cleared and
+ * its piece of the rail drawn again; otherwise the bead's shape, outlined
+ * and filled: two half circles and a bar between them along the longer
+ * side, or a circle when the cell is square.
+ */
+template <class Out>
+void PaintBeadIn(const Out &out, const AbacusPart &a, GC fillGC, GC outlineGC, const BeadBox &b)
 {
-    long long x, y;
-    if (CircleBox(diameter, cx, cy, x, y))
-        XFillArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
-                 static_cast<unsigned>(diameter), 0, kFullCircle);
-}
+    const long long x = b.x, y = b.y, sx = b.width, sy = b.height;
 
-void OutlineCircle(Display *display, Drawable drawable, GC gc, long long diameter, long long cx, long long cy)
-{
-    long long x, y;
-    if (CircleBox(diameter, cx, cy, x, y))
-        XDrawArc(display, drawable, gc, static_cast<int>(x), static_cast<int>(y), static_cast<unsigned>(diameter),
-                 static_cast<unsigned>(diameter), 0, kFullCircle);
+    if (fillGC == a.eraseGC && outlineGC == a.eraseGC) {
+        out.Fill(fillGC, x, y, sx + 1, sy + 1);
+        out.Fill(a.frameGC, x + sx / 2, y, 1, sy + 2);
+        return;
+    }
+    if (!out.Shows(b))
+        return;
+
+    if (sx > sy) {
+        const long long d = sy - 1;
+        const long long xl = x + sx / 2 - (sx - sy) / 2, xr = x + sx / 2 + (sx - sy) / 2;
+        const long long cy = y + (sy - 1) / 2;
+        out.OutlineCircle(outlineGC, d, xl, cy);
+        out.OutlineCircle(outlineGC, d, xr, cy);
+        out.Outline(outlineGC, xl, y, sx - sy, sy);
+        out.FillCircle(fillGC, d, xl, cy);
+        out.FillCircle(fillGC, d, xr, cy);
+        out.Fill(fillGC, xl, y, sx - sy, sy);
+    } else if (sx < sy) {
+        const long long d = sx - 1;
+        const long long cx = x + (sx - 1) / 2;
+        const long long yt = y + sy / 2 - (sy - sx) / 2, yb = y + sy / 2 + (sy - sx) / 2;
+        out.OutlineCircle(outlineGC, d, cx, yt);
+        out.OutlineCircle(outlineGC, d, cx, yb);
+        out.Outline(outlineGC, x, yt, sx, sy - sx);
+        out.FillCircle(fillGC, d, cx, yt);
+        out.FillCircle(fillGC, d, cx, yb);
+        out.Fill(fillGC, x, yt, sx, sy - sx);
+    } else {
+        const long long d = sy - 1;
+        const long long cx = x + (sx - 1) / 2, cy = y + (sy - 1) / 2;
+        out.FillCircle(fillGC, d, cx, cy);
+        out.OutlineCircle(outlineGC, d, cx, cy);
+    }
 }
 
 } // namespace
@@ -112,8 +243,8 @@ void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
     const WideLayout l =
         ComputeLayout(a.bars, a.decks[DECK_TOP].slots, a.decks[DECK_BOTTOM].slots, width, height);
 
-    /* The 16-bit fields hold the layout wherever it fits; the painting and the
-     * hit test work from the wide values. */
+    /* The layout the widget draws and hit-tests by, and its 16-bit copy for
+     * those who read the record (exact wherever a value fits). */
     a.layout = l;
     a.gap.x = static_cast<short>(l.gapX);
     a.gap.y = static_cast<short>(l.gapY);
@@ -142,38 +273,60 @@ void PaintFrame(AbacusWidget w, GC gc)
 {
     const AbacusPart &a = w->abacus;
     const WideLayout &l = a.layout;
+    const Direct direct(w);
+    const Checked checked(w);
+    const Reach reach(a);
     const long long W = l.pitchX * a.bars + l.gapX - 1;
     int first, last;
     ReachableRails(w, first, last);
 
     for (int deck : {DECK_TOP, DECK_BOTTOM}) {
         const long long Yd = DeckTop(l, deck), H = BoxHeight(a, l, deck);
-        FillRect(w, gc, l.originX, Yd, W, 1);
-        FillRect(w, gc, l.originX, Yd + H - 1, W, 1);
-        FillRect(w, gc, l.originX, Yd, 1, H - 1);
-        FillRect(w, gc, l.originX + W, Yd, 1, H);
+        if (reach.All())
+            PaintBox(direct, gc, l, W, Yd, H);
+        else
+            PaintBox(checked, gc, l, W, Yd, H);
         /* Columns run left to right, that is from the last rail down to rail 0. */
-        for (int rail = last; rail >= first; rail--)
-            FillRect(w, gc, CellLeft(l, a.bars, rail) + l.beadX / 2, Yd + l.gapY / 2, 1, H - 2);
+        for (int rail = last; rail >= first; rail--) {
+            const long long x = CellLeft(l, a.bars, rail) + l.beadX / 2;
+            if (reach.Column(deck, rail))
+                direct.Fill(gc, x, Yd + l.gapY / 2, 1, H - 2);
+            else
+                checked.Fill(gc, x, Yd + l.gapY / 2, 1, H - 2);
+        }
     }
 }
 
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 {
     const AbacusPart &a = w->abacus;
+    const Direct direct(w);
+    const Checked checked(w);
+    const Reach reach(a);
     int first, last;
     ReachableRails(w, first, last);
 
     for (int rail = first; rail <= last; rail++) {
         for (int deck : {DECK_BOTTOM, DECK_TOP}) {
             const BeadDeck &d = a.decks[deck];
+            const bool fits = reach.Column(deck, rail);
+            const auto paint = [&](int slot) {
+                const BeadBox b = BeadCell(a.layout, a.bars, deck, rail, slot);
+                if (fits)
+                    PaintBeadIn(direct, a, fillGC, outlineGC, b);
+                else
+                    PaintBeadIn(checked, a, fillGC, outlineGC, b);
+            };
             const int c = d.counted[rail];
             for (int slot = 1; slot <= c; slot++)
-                PaintBead(w, fillGC, outlineGC, deck, rail, slot);
+                paint(slot);
             for (int slot = c + a.spaces + 1; slot <= d.slots; slot++)
-                PaintBead(w, fillGC, outlineGC, deck, rail, slot);
+                paint(slot);
         }
     }
+    /* Every full picture of the beads, an erasing one too, ends by reporting
+     * the value, changed or not: the first exposure is how a program learns
+     * the value 0, and a later one shows it again with the beads. */
     ReportValue(w);
 }
 
@@ -181,46 +334,11 @@ void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int 
 {
     const AbacusPart &a = w->abacus;
     const BeadBox b = BeadCell(a.layout, a.bars, deck, rail, slot);
-    const long long x = b.x, y = b.y, sx = b.width, sy = b.height;
-
-    if (fillGC == a.eraseGC && outlineGC == a.eraseGC) {
-        FillRect(w, fillGC, x, y, sx + 1, sy + 1);
-        FillRect(w, a.frameGC, x + sx / 2, y, 1, sy + 2);
-        return;
-    }
-    /* A cell wholly outside the protocol's range cannot show. */
-    if (x > kMaxCoord || y > kMaxCoord || x + sx < kMinCoord || y + sy < kMinCoord)
-        return;
-
-    Display *display = XtDisplay(AsWidget(w));
-    const Window window = XtWindow(AsWidget(w));
-
-    if (sx > sy) {
-        const long long d = sy - 1;
-        const long long xl = x + sx / 2 - (sx - sy) / 2, xr = x + sx / 2 + (sx - sy) / 2;
-        const long long cy = y + (sy - 1) / 2;
-        OutlineCircle(display, window, outlineGC, d, xl, cy);
-        OutlineCircle(display, window, outlineGC, d, xr, cy);
-        DrawRect(w, outlineGC, xl, y, sx - sy, sy);
-        FillCircle(display, window, fillGC, d, xl, cy);
-        FillCircle(display, window, fillGC, d, xr, cy);
-        FillRect(w, fillGC, xl, y, sx - sy, sy);
-    } else if (sx < sy) {
-        const long long d = sx - 1;
-        const long long cx = x + (sx - 1) / 2;
-        const long long yt = y + sy / 2 - (sy - sx) / 2, yb = y + sy / 2 + (sy - sx) / 2;
-        OutlineCircle(display, window, outlineGC, d, cx, yt);
-        OutlineCircle(display, window, outlineGC, d, cx, yb);
-        DrawRect(w, outlineGC, x, yt, sx, sy - sx);
-        FillCircle(display, window, fillGC, d, cx, yt);
-        FillCircle(display, window, fillGC, d, cx, yb);
-        FillRect(w, fillGC, x, yt, sx, sy - sx);
-    } else {
-        const long long d = sy - 1;
-        const long long cx = x + (sx - 1) / 2, cy = y + (sy - 1) / 2;
-        FillCircle(display, window, fillGC, d, cx, cy);
-        OutlineCircle(display, window, outlineGC, d, cx, cy);
-    }
+    /* Its requests lie within the cell, one column wider and two rows taller (see Reach). */
+    if (SpanFits(b.x, b.width + 1) && SpanFits(b.y, b.height + 2))
+        PaintBeadIn(Direct(w), a, fillGC, outlineGC, b);
+    else
+        PaintBeadIn(Checked(w), a, fillGC, outlineGC, b);
 }
 
 } // namespace tallyrod

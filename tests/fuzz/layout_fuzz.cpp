@@ -2,20 +2,19 @@
  * The layout, the painting and the hit test for any window size, any number
  * of rails and any slot counts that validation lets through.
  *
- * A reference picture is built here from the layout rules, in wide integers,
- * with each bead in the cell BeadCell gives it (the hit test holds BeadCell to
- * the rules: a point inside a cell hits that cell's slot): the list of
- * requests the widget would send if the protocol had no limits.
- * The widget's requests are then held against it:
+ * The layout is held to the rules, computed here step by step in wide
+ * integers.  Of the painting, this fuzzer checks what only it can, for layouts
+ * far beyond the 16-bit range of the protocol:
  *  - every request fits the protocol's 16-bit fields (the fake server checks);
- *  - a reference request that fits is sent exactly as it is, in its place;
- *  - one that does not fit shows, in the part of the window that requests
- *    can reach (x and y up to 32767), the same pixels as the reference: a
- *    fill is cut to the window, an outline or arc there has to be dropped
- *    without being missed;
- *  - every pixel a bead's requests can set lies inside its cell.
- * The hit test must map every point to a slot in range, and a point inside a
- * bead's cell to that bead.
+ *  - a fill (a frame edge, a rail, an erased cell and its rail piece) covers
+ *    exactly its part in the window that requests can reach (x and y up to
+ *    32767): sent whole when it fits, cut otherwise, left out only when none
+ *    of it shows;
+ *  - every pixel a bead's requests can set lies inside its cell (BeadCell),
+ *    and the cells painted are those of the beads on the rails that can show.
+ * The exact requests of a bead are the painting tests'.  The hit test must map
+ * every point to a slot in range, and a point inside a bead's cell to that
+ * bead.
  *
  * Input, read from the front: width, height, mode and value of bars and of
  * spaces, top and bottom beads, visibility, the rails' bead positions, then
@@ -62,12 +61,6 @@ Box Extent(const fake::Request &r)
     return {r.x, r.y, r.x + r.width, r.y + r.height};
 }
 
-bool Fits(const fake::Request &r)
-{
-    return r.x >= kMinCoord && r.x <= kMaxCoord && r.y >= kMinCoord && r.y <= kMaxCoord && r.width >= 0 &&
-           r.width <= kMaxSize && r.height >= 0 && r.height <= kMaxSize;
-}
-
 using fake::FloorDiv;
 long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
 
@@ -97,18 +90,33 @@ WideLayout Lay(AbacusWidget w)
     return l;
 }
 
-/* A reference request, with the cell that holds it when it belongs to a bead. */
-struct Ref {
-    fake::Request request;
-    bool inCell;
-    Box cell;
+/* A fill the widget must send cut to what the protocol can reach of the window, in its GC. */
+struct Fill {
+    GC gc;
+    Box box;
 };
 
+/* A bead's cell whose requests the widget sends together. */
+struct CellRef {
+    int deck, rail, slot;
+    bool erase; /* both GCs the erasing one: the cell filled and its rail piece put back */
+};
+
+/*
+ * What a painting pass must show, as far as this fuzzer holds the widget to
+ * it: the frame's fills, the cells it paints beads in, in order, and whether
+ * it reports.  How a bead is drawn inside its cell is the painting tests'
+ * business.
+ */
 class Picture {
 public:
     Picture(fake::Abacus &abacus, const WideLayout &l) : abacus_(abacus), a_(abacus.part()), l_(l) {}
-    const std::vector<Ref> &Refs() const { return refs_; }
-    void Clear() { refs_.clear(); }
+    void Clear()
+    {
+        fills_.clear();
+        cells_.clear();
+        report_ = false;
+    }
 
     long long DeckTop(int deck) const { return deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight; }
     long long BoxHeight(int deck) const { return l_.pitchY * a_.decks[deck].slots + l_.gapY; }
@@ -133,6 +141,7 @@ public:
         last = std::min(FloorDiv(kMaxCoord - x0, l_.pitchX), a_.bars - 1LL);
     }
 
+    /* Each deck: top, bottom, left and right edges, then the rails from the left. */
     void Frame(GC gc)
     {
         const long long W = l_.pitchX * a_.bars + l_.gapX - 1;
@@ -140,16 +149,18 @@ public:
         RailColumns(first, last);
         for (int deck : {DECK_TOP, DECK_BOTTOM}) {
             const long long Yd = DeckTop(deck), H = BoxHeight(deck);
-            Fill(gc, l_.originX, Yd, W, 1);
-            Fill(gc, l_.originX, Yd + H - 1, W, 1);
-            Fill(gc, l_.originX, Yd, 1, H - 1);
-            Fill(gc, l_.originX + W, Yd, 1, H);
+            Add(gc, l_.originX, Yd, W, 1);
+            Add(gc, l_.originX, Yd + H - 1, W, 1);
+            Add(gc, l_.originX, Yd, 1, H - 1);
+            Add(gc, l_.originX + W, Yd, 1, H);
             for (long long c = first; c <= last; c++)
-                Fill(gc, FirstCellX() + l_.beadX / 2 + c * l_.pitchX, Yd + l_.gapY / 2, 1, H - 2);
+                Add(gc, FirstCellX() + l_.beadX / 2 + c * l_.pitchX, Yd + l_.gapY / 2, 1, H - 2);
         }
     }
 
-    void AllBeads(GC fill, GC outline)
+    /* The beads of the rails that can show, from the rightmost rail, the lower
+     * deck first, each deck from the top; then the report. */
+    void AllBeads(bool erase)
     {
         long long first, last;
         CellColumns(first, last);
@@ -158,124 +169,94 @@ public:
             for (int deck : {DECK_BOTTOM, DECK_TOP}) {
                 const int counted = a_.decks[deck].counted[rail];
                 for (int slot = 1; slot <= counted; slot++)
-                    Bead(fill, outline, deck, rail, slot);
+                    Bead(erase, deck, rail, slot);
                 for (long long slot = counted + a_.spaces + 1LL; slot <= a_.decks[deck].slots; slot++)
-                    Bead(fill, outline, deck, rail, static_cast<int>(slot));
+                    Bead(erase, deck, rail, static_cast<int>(slot));
             }
         }
-        refs_.push_back({{Kind::Report, nullptr, 0, 0, 0, 0, 0, 0, {}}, false, {}});
+        report_ = true;
     }
 
-    void Bead(GC fill, GC outline, int deck, int rail, int slot)
-    {
-        const tallyrod::BeadBox cell = Cell(deck, rail, slot);
-        const long long X = cell.x, Y = cell.y, bx = cell.width, by = cell.height;
-        if (fill == a_.eraseGC && outline == a_.eraseGC) {
-            /* The erased rail piece runs on over the background row below the cell. */
-            cell_ = {X, Y, X + bx, Y + by + 1};
-            Fill(fill, X, Y, bx + 1, by + 1, true);
-            Fill(a_.frameGC, X + bx / 2, Y, 1, by + 2, true);
-            return;
-        }
-        cell_ = {X, Y, X + bx, Y + by};
-        if (bx > by) {
-            const long long d = by - 1, xl = X + bx / 2 - (bx - by) / 2, xr = X + bx / 2 + (bx - by) / 2;
-            const long long cy = Y + (by - 1) / 2;
-            Circle(Kind::DrawArc, outline, d, xl, cy);
-            Circle(Kind::DrawArc, outline, d, xr, cy);
-            Add(Kind::DrawRectangle, outline, xl, Y, bx - by, by, true);
-            Circle(Kind::FillArc, fill, d, xl, cy);
-            Circle(Kind::FillArc, fill, d, xr, cy);
-            Fill(fill, xl, Y, bx - by, by, true);
-        } else if (bx < by) {
-            const long long d = bx - 1, cx = X + (bx - 1) / 2;
-            const long long yt = Y + by / 2 - (by - bx) / 2, yb = Y + by / 2 + (by - bx) / 2;
-            Circle(Kind::DrawArc, outline, d, cx, yt);
-            Circle(Kind::DrawArc, outline, d, cx, yb);
-            Add(Kind::DrawRectangle, outline, X, yt, bx, by - bx, true);
-            Circle(Kind::FillArc, fill, d, cx, yt);
-            Circle(Kind::FillArc, fill, d, cx, yb);
-            Fill(fill, X, yt, bx, by - bx, true);
-        } else {
-            const long long d = by - 1, cx = X + (bx - 1) / 2, cy = Y + (by - 1) / 2;
-            Circle(Kind::FillArc, fill, d, cx, cy);
-            Circle(Kind::DrawArc, outline, d, cx, cy);
-        }
-    }
+    void Bead(bool erase, int deck, int rail, int slot) { cells_.push_back({deck, rail, slot, erase}); }
 
-    /* Holds the widget's requests against the reference, as the file's comment says. */
+    /* Holds the widget's requests against the picture, as the file's comment says. */
     void Match(const char *what) const
+    {
+        const std::vector<fake::Request> &out = fake::requests;
+        std::size_t k = 0;
+        for (const Fill &f : fills_)
+            CutFill(what, f, k);
+        for (const CellRef &cell : cells_) {
+            const tallyrod::BeadBox b = Cell(cell.deck, cell.rail, cell.slot);
+            if (cell.erase) {
+                /* The erased rail piece runs on over the background row below the cell. */
+                CutFill(what, {a_.eraseGC, {b.x, b.y, b.x + b.width, b.y + b.height}}, k);
+                CutFill(what, {a_.frameGC, {b.x + b.width / 2, b.y, b.x + b.width / 2, b.y + b.height + 1}}, k);
+                continue;
+            }
+            const Box box{b.x, b.y, b.x + b.width, b.y + b.height};
+            for (; k < out.size() && out[k].kind != Kind::Report && InCellOf(out[k], cell); k++)
+                FUZZ_CHECK(box.Contains(Extent(out[k])),
+                           "%s: %s (%lld, %lld, %lld, %lld) leaves its cell (%lld, %lld)-(%lld, %lld)", what,
+                           fake::KindName(out[k].kind), out[k].x, out[k].y, out[k].width, out[k].height, box.x0,
+                           box.y0, box.x1, box.y1);
+        }
+        if (report_) {
+            FUZZ_CHECK(k < out.size() && out[k].kind == Kind::Report, "%s: no report after the beads", what);
+            k++;
+        }
+        FUZZ_CHECK(k == out.size(),
+                   "%s: %zu requests more than the picture has, the first %s %s (%lld, %lld, %lld, %lld) outside the "
+                   "cells painted",
+                   what, out.size() - k, fake::KindName(out[k].kind), abacus_.GCName(out[k].gc), out[k].x, out[k].y,
+                   out[k].width, out[k].height);
+    }
+
+private:
+    void Add(GC gc, long long x, long long y, long long width, long long height)
+    {
+        fills_.push_back({gc, {x, y, x + width - 1, y + height - 1}});
+    }
+
+    /* A fill covers exactly what the protocol can reach of it in the window,
+     * and nothing else: sent whole when it fits the protocol, cut otherwise,
+     * and left out only when it does not fit and none of it shows. */
+    void CutFill(const char *what, const Fill &f, std::size_t &k) const
     {
         const AbacusWidget w = abacus_.widget();
         const Box window{0, 0, w->core.width - 1LL, w->core.height - 1LL};
         const Box reach = Intersect(window, {kMinCoord, kMinCoord, kMaxCoord, kMaxCoord});
+        const Box shown = Intersect(f.box, reach);
+        const bool fits = f.box.x0 >= kMinCoord && f.box.x0 <= kMaxCoord && f.box.y0 >= kMinCoord &&
+                          f.box.y0 <= kMaxCoord && f.box.x1 - f.box.x0 < kMaxSize && f.box.y1 - f.box.y0 < kMaxSize;
+        if (!fits && shown.Empty())
+            return;
         const std::vector<fake::Request> &out = fake::requests;
-        std::size_t k = 0;
-
-        for (const Ref &ref : refs_) {
-            const fake::Request &r = ref.request;
-            const char *name = fake::KindName(r.kind);
-            if (r.kind == Kind::Report || Fits(r)) {
-                FUZZ_CHECK(k < out.size(), "%s: the widget stopped at request %zu, before %s %s (%lld, %lld, %lld, %lld)",
-                           what, k, name, abacus_.GCName(r.gc), r.x, r.y, r.width, r.height);
-                const fake::Request &o = out[k];
-                FUZZ_CHECK(o.kind == r.kind && o.gc == r.gc && o.x == r.x && o.y == r.y && o.width == r.width &&
-                               o.height == r.height,
-                           "%s: request %zu is %s %s (%lld, %lld, %lld, %lld), expected %s %s (%lld, %lld, %lld, %lld)",
-                           what, k, fake::KindName(o.kind), abacus_.GCName(o.gc), o.x, o.y, o.width, o.height, name,
-                           abacus_.GCName(r.gc), r.x, r.y, r.width, r.height);
-                k++;
-            } else if (r.kind == Kind::FillRectangle) {
-                const Box shown = Intersect(Extent(r), reach);
-                if (shown.Empty())
-                    continue;
-                FUZZ_CHECK(k < out.size() && out[k].kind == r.kind && out[k].gc == r.gc,
-                           "%s: the part in the window of %s %s (%lld, %lld, %lld, %lld) was not sent", what, name,
-                           abacus_.GCName(r.gc), r.x, r.y, r.width, r.height);
-                const Box sent = Extent(out[k]);
-                FUZZ_CHECK(Intersect(Extent(r), window).Contains(sent) && Intersect(sent, reach) == shown,
-                           "%s: %s (%lld, %lld, %lld, %lld) cut to the window is not the next request (%lld, %lld, "
-                           "%lld, %lld)",
-                           what, name, r.x, r.y, r.width, r.height, out[k].x, out[k].y, out[k].width, out[k].height);
-                k++;
-            } else {
-                FUZZ_CHECK(Intersect(Extent(r), reach).Empty(),
-                           "%s: %s (%lld, %lld, %lld, %lld) cannot be sent, yet would show in the window", what, name,
-                           r.x, r.y, r.width, r.height);
-                continue;
-            }
-            if (ref.inCell)
-                FUZZ_CHECK(ref.cell.Contains(Extent(out[k - 1])),
-                           "%s: %s (%lld, %lld, %lld, %lld) leaves its cell (%lld, %lld)-(%lld, %lld)", what,
-                           fake::KindName(out[k - 1].kind), out[k - 1].x, out[k - 1].y, out[k - 1].width,
-                           out[k - 1].height, ref.cell.x0, ref.cell.y0, ref.cell.x1, ref.cell.y1);
-        }
-        FUZZ_CHECK(k == out.size(), "%s: %zu requests more than the picture has, the first %s (%lld, %lld, %lld, %lld)",
-                   what, out.size() - k, fake::KindName(out[k].kind), out[k].x, out[k].y, out[k].width,
-                   out[k].height);
+        FUZZ_CHECK(k < out.size() && out[k].kind == Kind::FillRectangle && out[k].gc == f.gc,
+                   "%s: fill %s (%lld, %lld)-(%lld, %lld) was not sent", what, abacus_.GCName(f.gc), f.box.x0,
+                   f.box.y0, f.box.x1, f.box.y1);
+        const Box sent = Extent(out[k]);
+        FUZZ_CHECK(fits ? sent == f.box : f.box.Contains(sent) && Intersect(sent, reach) == shown,
+                   "%s: fill %s (%lld, %lld)-(%lld, %lld) sent as (%lld, %lld, %lld, %lld), which is not %s", what,
+                   abacus_.GCName(f.gc), f.box.x0, f.box.y0, f.box.x1, f.box.y1, out[k].x, out[k].y, out[k].width,
+                   out[k].height, fits ? "the whole of it" : "its part in the window");
+        k++;
     }
 
-private:
-    void Add(Kind kind, GC gc, long long x, long long y, long long width, long long height, bool inCell = false,
-             int angle2 = 0)
+    /* Whether a request starts in the cell, or in the space that belongs to
+     * it up to the next cell to the right and below. */
+    bool InCellOf(const fake::Request &r, const CellRef &cell) const
     {
-        refs_.push_back({{kind, gc, x, y, width, height, 0, angle2, {}}, inCell, cell_});
-    }
-    void Fill(GC gc, long long x, long long y, long long width, long long height, bool inCell = false)
-    {
-        Add(Kind::FillRectangle, gc, x, y, width, height, inCell);
-    }
-    void Circle(Kind kind, GC gc, long long d, long long cx, long long cy)
-    {
-        if (d >= 1)
-            Add(kind, gc, cx - d / 2, cy - d / 2, d, d, true, 360 * 64);
+        const tallyrod::BeadBox b = Cell(cell.deck, cell.rail, cell.slot);
+        return r.x >= b.x && r.x < b.x + l_.pitchX && r.y >= b.y && r.y < b.y + l_.pitchY;
     }
 
     fake::Abacus &abacus_;
     const AbacusPart &a_;
     const WideLayout &l_;
-    std::vector<Ref> refs_;
-    Box cell_{};
+    std::vector<Fill> fills_;
+    std::vector<CellRef> cells_;
+    bool report_ = false;
 };
 
 /* Per-rail arrays for up to 2^31 rails: only the pages of the rails that are
@@ -420,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             tallyrod::Redisplay(tallyrod::AsWidget(w), nullptr, nullptr);
             if (w->core.visible) {
                 picture.Frame(a.frameGC);
-                picture.AllBeads(a.beadGC, a.borderGC);
+                picture.AllBeads(false);
             }
             picture.Match("expose");
             break;
@@ -430,7 +411,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             tallyrod::PaintFrame(w, a.eraseGC);
             tallyrod::PaintAllBeads(w, a.eraseGC, a.eraseGC);
             picture.Frame(a.eraseGC);
-            picture.AllBeads(a.eraseGC, a.eraseGC);
+            picture.AllBeads(true);
             picture.Match("erasing the picture");
             break;
         case 2: {
@@ -442,7 +423,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                  : static_cast<int>(a.bars - 1 - in.Range(first, last));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
             tallyrod::PaintBead(w, pair[0], pair[1], deck, rail, slot);
-            picture.Bead(pair[0], pair[1], deck, rail, slot);
+            picture.Bead(pair[0] == a.eraseGC && pair[1] == a.eraseGC, deck, rail, slot);
             picture.Match("one bead");
             break;
         }

@@ -4,6 +4,11 @@
  *
  *   WindowColours WINDOW    exit 0; 1 when the window cannot be read (not
  *                           mapped yet, or gone)
+ *
+ * or, with a colour, where the window shows it: "x y" of its lowest pixel,
+ * the rightmost of them (exit 1 when it shows nowhere).
+ *
+ *   WindowColours WINDOW #rrggbb
  */
 #include <algorithm>
 #include <cstdio>
@@ -30,9 +35,12 @@ int NoteError(Display *, XErrorEvent *)
 int main(int argc, char **argv)
 {
     char *end = nullptr;
-    const unsigned long window = argc == 2 ? strtoul(argv[1], &end, 0) : 0;
-    if (argc != 2 || end == argv[1] || *end != '\0') {
-        fprintf(stderr, "usage: WindowColours WINDOW\n");
+    const unsigned long window = argc == 2 || argc == 3 ? strtoul(argv[1], &end, 0) : 0;
+    unsigned red = 0, green = 0, blue = 0;
+    char extra;
+    if ((argc != 2 && argc != 3) || end == argv[1] || *end != '\0' ||
+        (argc == 3 && sscanf(argv[2], "#%2x%2x%2x%c", &red, &green, &blue, &extra) != 3)) {
+        fprintf(stderr, "usage: WindowColours WINDOW [#rrggbb]\n");
         return 2;
     }
     Display *display = XOpenDisplay(nullptr);
@@ -50,6 +58,24 @@ int main(int argc, char **argv)
     if (image == nullptr || failed) {
         fprintf(stderr, "WindowColours: window 0x%lx cannot be read\n", window);
         return 1;
+    }
+
+    if (argc == 3) {
+        XColor wanted = {};
+        wanted.red = static_cast<unsigned short>(red * 257);
+        wanted.green = static_cast<unsigned short>(green * 257);
+        wanted.blue = static_cast<unsigned short>(blue * 257);
+        bool found = false;
+        if (XAllocColor(display, attributes.colormap, &wanted))
+            for (int y = image->height - 1; !found && y >= 0; y--)
+                for (int x = image->width - 1; !found && x >= 0; x--)
+                    if (XGetPixel(image, x, y) == wanted.pixel) {
+                        printf("%d %d\n", x, y);
+                        found = true;
+                    }
+        XDestroyImage(image);
+        XCloseDisplay(display);
+        return found ? 0 : 1;
     }
 
     std::map<unsigned long, long> counts;

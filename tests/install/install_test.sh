@@ -8,40 +8,16 @@ set -euo pipefail
 
 : "${STAGE:?}" "${BUILD_DIR:?}" "${SOURCE_DIR:?}" "${PROGRAMS:?}" "${BINDIR:?}" "${MANDIR:?}"
 : "${DATADIR:?}" "${APPDEFAULTDIR:?}" "${ICON_XBM:?}" "${EDITRES_TREE:?}" "${WINDOW_COLOURS:?}"
+: "${LIBDIR:?}" "${INCLUDEDIR:?}" "${LIBRARY_VERSION:?}"
 
-check=${1:?usage: install_test.sh CHECK}
-failures=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-
-finish() {
-  if [ "$failures" -eq 0 ]; then
-    echo "install.$check: ok"
-  else
-    echo "install.$check: $failures failures" >&2
-    exit 1
-  fi
-}
-
-need_file() {
-  [ -f "$1" ] || fail "not installed: ${1#"$STAGE"}"
-}
+suite=install check=${1:?usage: install_test.sh CHECK}
+. "$SOURCE_DIR/tests/install/checks.sh"
 
 # ---- the running programs
 
 pid=""
 home=""
 shell_window=""
-
-need_display() {
-  if [ -z "${DISPLAY:-}" ]; then
-    . "$SOURCE_DIR/scripts/xvfb.sh"
-    start_xvfb
-  fi
-}
 
 cleanup() {
   stop_program
@@ -52,24 +28,19 @@ trap cleanup EXIT
 
 # Starts an installed program with a name of its own, so that its window is
 # told apart from other tests' windows, away from where they put theirs.
-# Only the installed app-defaults and the given options reach it.  (Motif
-# gives a hidden window the same class, hence the visible one.)
+# Only the installed app-defaults and the given options reach it, and the
+# installed library for programs linked to it.  (Motif gives a hidden window
+# the same class, hence the visible one.)
 start_program() {
   local program=$1 name
   shift
   name="install-$check-$$"
   [ -n "$home" ] || home=$(mktemp -d)
-  env -u XUSERFILESEARCHPATH -u XAPPLRESDIR -u XENVIRONMENT HOME="$home" \
+  env -u XUSERFILESEARCHPATH -u XAPPLRESDIR -u XENVIRONMENT HOME="$home" LD_LIBRARY_PATH="$STAGE$LIBDIR" \
     XFILESEARCHPATH="$STAGE$APPDEFAULTDIR/%N%C:$STAGE$APPDEFAULTDIR/%N" \
     "$STAGE$BINDIR/$program" -name "$name" -geometry +820+700 "$@" &
   pid=$!
-  shell_window=""
-  for _ in $(seq 200); do
-    shell_window=$(xdotool search --onlyvisible --classname "^$name\$" 2>/dev/null | head -1) || true
-    [ -n "$shell_window" ] && return 0
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  shell_window=$(find_window "$name" "$pid") && return 0
   fail "$program $* showed no window"
   return 1
 }
@@ -128,24 +99,41 @@ files)
   done
   need_file "$STAGE$APPDEFAULTDIR/Abacus"
   need_file "$STAGE$APPDEFAULTDIR/Abacus-color"
-  need_file "$STAGE$DATADIR/icons/hicolor/64x64/apps/tallyrod.png"
+  need_file "$STAGE$DATADIR/icons/hicolor/scalable/apps/tallyrod.svg"
+  # The widget's library: the file, the link of its SONAME and the link to
+  # link with; its headers, pkg-config and CMake files and manual page.
+  need_file "$STAGE$LIBDIR/libtallyrod.so.$LIBRARY_VERSION"
+  for link in libtallyrod.so.${LIBRARY_VERSION%%.*} libtallyrod.so; do
+    [ -L "$STAGE$LIBDIR/$link" ] || fail "not installed as a link: $LIBDIR/$link"
+    target=$(readlink -f "$STAGE$LIBDIR/$link" || true)
+    [ "$target" = "$(readlink -f "$STAGE$LIBDIR/libtallyrod.so.$LIBRARY_VERSION")" ] ||
+      fail "$LIBDIR/$link leads to ${target#"$STAGE"}, not to libtallyrod.so.$LIBRARY_VERSION"
+  done
+  need_file "$STAGE$INCLUDEDIR/tallyrod/Abacus.h"
+  need_file "$STAGE$INCLUDEDIR/tallyrod/AbacusP.h"
+  [ ! -e "$STAGE$INCLUDEDIR/tallyrod/AbacusInt.h" ] || fail "the widget's internal header is installed"
+  need_file "$STAGE$LIBDIR/pkgconfig/tallyrod.pc"
+  for file in tallyrodConfig.cmake tallyrodConfigVersion.cmake tallyrodTargets.cmake; do
+    need_file "$STAGE$LIBDIR/cmake/tallyrod/$file"
+  done
+  need_file "$STAGE$MANDIR/man3/Abacus.3"
   finish
   ;;
 
 manpages)
   # The pages lint clean (a page that only sources another is read from the
-  # manual's top directory, as man does), and the page names every option of
-  # the option table and every resource of the widget.
+  # manual's top directory, as man does), and the programs' page names every
+  # option of the option table and every resource of the widget.
   cd "$STAGE$MANDIR"
   pages=0
-  for page in man1/*.1; do
+  for page in man1/*.1 man3/*.3; do
     pages=$((pages + 1))
     out=$(groff -man -ww -z "$page" 2>&1) || fail "groff failed on $page"
     [ -z "$out" ] || fail "groff -man -ww on $page: $out"
     out=$(mandoc -T lint "$page" 2>&1) || fail "mandoc -T lint on $page: $out"
     [ -z "$out" ] || fail "mandoc -T lint on $page: $out"
   done
-  [ "$pages" -gt 0 ] || fail "no manual page in $MANDIR/man1"
+  [ "$pages" -ge 2 ] || fail "no manual pages in $MANDIR/man1 and man3"
   text=$(mandoc -T utf8 man1/tallyrod.1 | sed 's/.\x08//g')
   options=$(grep -o '{Text("-[a-z]*")' "$SOURCE_DIR/common/Startup.cpp" | sed 's/{Text("\(.*\)")/\1/')
   resources=$(sed -n 's/^ *{XtN\([A-Za-z]*\), XtC.*/\1/p' "$SOURCE_DIR/widget/Abacus.cpp")
@@ -156,6 +144,12 @@ manpages)
   done
   for resource in $resources; do
     grep -qw -- "$resource" <<<"$text" || fail "the manual page has no resource $resource"
+  done
+  # The widget's page for programmers names every resource too, as the
+  # header does (XtNbars).
+  text=$(mandoc -T utf8 man3/Abacus.3 | sed 's/.\x08//g')
+  for resource in $resources; do
+    grep -qwE -- "(XtN)?$resource" <<<"$text" || fail "Abacus(3) has no resource $resource"
   done
   finish
   ;;
@@ -168,19 +162,31 @@ desktop)
     exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
     [ -x "$STAGE$BINDIR/$exec_name" ] || fail "$program.desktop starts $exec_name, which is not installed"
     icon=$(sed -n 's/^Icon=//p' "$entry")
-    [ -f "$STAGE$DATADIR/icons/hicolor/64x64/apps/$icon.png" ] ||
+    [ -f "$STAGE$DATADIR/icons/hicolor/scalable/apps/$icon.svg" ] ||
       fail "$program.desktop names the icon $icon, which is not installed"
   done
   finish
   ;;
 
 icon)
-  # The installed PNG is the programs' icon picture, pixel for pixel.
-  png="$STAGE$DATADIR/icons/hicolor/64x64/apps/tallyrod.png"
-  size=$(identify -format '%m %wx%h' "$png" 2>&1) || fail "identify: $size"
-  [ "$size" = "PNG 64x64" ] || fail "the icon is $size, not a 64x64 PNG"
-  differ=$(compare -metric AE "$png" "$ICON_XBM" null: 2>&1) || true
-  [ "$differ" = "0" ] || fail "the icon differs from the icon picture in $differ pixels"
+  # The installed SVG is the programs' icon picture, pixel for pixel at its
+  # own size, and square for square at twice the size.
+  svg="$STAGE$DATADIR/icons/hicolor/scalable/apps/tallyrod.svg"
+  out=$(xmllint --noout "$svg" 2>&1) || fail "xmllint: $out"
+  work=$(mktemp -d)
+  for scale in 1 2; do
+    size=$((64 * scale))
+    if ! out=$(rsvg-convert -w $size -h $size -b white -f png -o "$work/icon.png" "$svg" 2>&1); then
+      fail "rsvg-convert at ${size}x$size: $out"
+      continue
+    fi
+    got=$(identify -format '%wx%h' "$work/icon.png" 2>&1) || true
+    [ "$got" = "${size}x$size" ] || fail "the icon drawn at ${size}x$size is $got"
+    convert "$ICON_XBM" -sample "${size}x$size" "$work/picture.png"
+    differ=$(compare -metric AE "$work/icon.png" "$work/picture.png" null: 2>&1) || true
+    [ "$differ" = "0" ] || fail "the icon drawn at ${size}x$size differs from the icon picture in $differ pixels"
+  done
+  rm -rf "$work"
   finish
   ;;
 

@@ -10,11 +10,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -32,6 +29,7 @@
 
 #include "AbacusP.h"
 #include "Panel.h"
+#include "Screen.h"
 #include "XTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -204,35 +202,17 @@ Motif &App()
 }
 
 /* Handles every event the server has sent so far. */
-void Settle()
-{
-    Motif &m = App();
-    XSync(XtDisplay(m.abacus), False);
-    while (XtAppPending(m.app) & XtIMXEvent)
-        XtAppProcessEvent(m.app, XtIMXEvent);
-}
+void Settle() { HandlePendingEvents(App().app, XtDisplay(App().abacus)); }
 
 void WaitForFirstReport()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (App().shown.empty() && std::chrono::steady_clock::now() < deadline) {
+    ASSERT_TRUE(WaitUntil([] {
         Settle();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_FALSE(App().shown.empty()) << "the abacus was never exposed";
+        return !App().shown.empty();
+    })) << "the abacus was never exposed";
 }
 
-void Action(const char *name, int type, int x = 0, int y = 0)
-{
-    Motif &m = App();
-    XEvent event{};
-    event.xbutton.type = type;
-    event.xbutton.display = XtDisplay(m.abacus);
-    event.xbutton.window = XtWindow(m.abacus);
-    event.xbutton.x = x;
-    event.xbutton.y = y;
-    XtCallActionProc(m.abacus, name, &event, nullptr, 0);
-}
+void Action(const char *name, int type, int x = 0, int y = 0) { CallAction(App().abacus, name, type, x, y); }
 
 /* Button 1 pressed and released on a bead, as the widget's translations call the actions. */
 void PressBead(int deck, int rail, int slot)

@@ -11,8 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 #include <vector>
+
+#include "Screen.h"
 
 namespace {
 
@@ -80,15 +81,6 @@ bool WindowManagerRuns(const std::string &name)
 
 int QuietIOError(Display *) { return 0; }
 
-/* A window of the program that has ended (say at a fault) is gone: the test's
- * requests on it fail, and its assertions then say what went wrong. */
-XErrorHandler defaultErrorHandler = nullptr;
-int IgnoreVanishedWindows(Display *display, XErrorEvent *event)
-{
-    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
-        return 0;
-    return defaultErrorHandler(display, event);
-}
 void StayAlive(Display *, void *) {}
 
 } // namespace
@@ -111,8 +103,6 @@ PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
     }
     name_ = ":" + number;
 
-    if (defaultErrorHandler == nullptr)
-        defaultErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
     if (const char *d = getenv("DISPLAY"))
         previousDisplay_ = d;
     setenv("DISPLAY", name_.c_str(), 1);
@@ -133,12 +123,8 @@ PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
         close(file);
         twmrc_ = path;
         windowManager_ = Spawn({"twm", "-display", name_.c_str(), "-f", twmrc_.c_str(), nullptr});
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (!WindowManagerRuns(name_)) {
-            if (std::chrono::steady_clock::now() > deadline)
-                throw std::runtime_error("twm did not start");
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        if (!WaitUntil([&] { return WindowManagerRuns(name_); }, 20))
+            throw std::runtime_error("twm did not start");
     }
 }
 

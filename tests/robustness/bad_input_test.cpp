@@ -12,7 +12,7 @@
 
 #include "PrivateServer.h"
 #include "Program.h"
-#include "Screen.h"
+#include "Binaries.h"
 
 namespace {
 
@@ -136,13 +136,14 @@ TEST_P(WrongValue, IsWarnedAndTheDefaultAbacusShows)
     if (c.channel == Channel::file) {
         unsetenv("XENVIRONMENT");
     }
-    const Window abacus = FindAbacus(program, c.binary.motif);
+    const Window abacus = program.FindAbacus(c.binary.motif);
     if (c.channel == Channel::file)
         unlink(path);
     ASSERT_NE(abacus, 0u) << program.Stderr();
     Display *display = program.display();
+    EXPECT_TRUE(program.WaitForFirstReport(c.binary.motif));
     if (!c.binary.motif) {
-        EXPECT_TRUE(program.WaitForTitle("tallyrod =0")) << program.Title();
+        EXPECT_EQ(program.Title(), "tallyrod =0");
     }
 
     /* Every repaired value is the default: 12 rails in black on white, the first upper bead in slot 3. */
@@ -150,7 +151,7 @@ TEST_P(WrongValue, IsWarnedAndTheDefaultAbacusShows)
     EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 4, 3) == black; })) << "frame corner";
     EXPECT_EQ(PixelOf(display, abacus, 24, 20), black) << "leftmost rail";
     EXPECT_EQ(PixelOf(display, abacus, 24 + 32 * 11, 20), black) << "rightmost rail";
-    EXPECT_EQ(PixelOf(display, abacus, 376, 46), black) << "upper bead, rail 0, slot 3";
+    EXPECT_EQ(BeadPixel(display, abacus, DECK_TOP, 0, 3), black) << "upper bead, rail 0, slot 3";
     EXPECT_EQ(PixelOf(display, abacus, 376, 20), black) << "rail 0 in the gap";
     EXPECT_EQ(PixelOf(display, abacus, 372, 20), white) << "beside rail 0 in the gap";
     EXPECT_EQ(PixelOf(display, abacus, 400 - 4, 100), white) << "right of the frame";
@@ -164,17 +165,21 @@ TEST_P(WrongValue, IsWarnedAndTheDefaultAbacusShows)
             at = found + warning.size();
     }
     EXPECT_EQ(err.find("X Error"), std::string::npos) << err;
-    TypeQuit(display, abacus);
+    user::TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(), 0);
 }
 
+/* Every table through the command line; -xrm and a resource file reach the
+ * same resource manager, so one table each shows that they arrive. */
 std::vector<BadCase> BadCases()
 {
     std::vector<BadCase> all;
-    for (const Binary &b : Binaries())
+    for (const Binary &b : Binaries()) {
         for (const BadValues &v : kBadValues)
-            for (Channel ch : {Channel::option, Channel::xrm, Channel::file})
-                all.push_back({b, &v, ch});
+            all.push_back({b, &v, Channel::option});
+        all.push_back({b, &kBadValues[0], Channel::xrm});
+        all.push_back({b, &kBadValues[3], Channel::file});
+    }
     return all;
 }
 
@@ -202,10 +207,7 @@ TEST_P(Leftover, GivesTheUsageAndStatus1)
     PrivateServer server;
     Program program(binary.path, binary.name, c.args);
     EXPECT_EQ(program.Wait(), 1);
-    const std::string err = program.Stderr();
-    EXPECT_EQ(err.rfind("usage: " + binary.name + "\n", 0), 0u) << err;
-    EXPECT_NE(err.find("\t[-bfactor {int}] [-[no]torient] [-[no]borient] [-delay msecs]\n"), std::string::npos)
-        << err;
+    EXPECT_EQ(program.Stderr(), UsageText(binary.name));
 }
 
 std::vector<LeftoverCase> LeftoverCases()
@@ -243,15 +245,14 @@ TEST_P(LongName, RunsAndShowsItInTheTitle)
     const std::string name = std::string(5000 - GetParam().name.size(), 'n') + GetParam().name;
     ASSERT_EQ(name.size(), 5000u);
     Program program(GetParam().path, name, {"-delay", "0"});
-    const Window abacus = FindAbacus(program, GetParam().motif);
+    const Window abacus = program.FindAbacus(GetParam().motif);
     ASSERT_NE(abacus, 0u) << program.Stderr();
     if (!GetParam().motif) {
         EXPECT_TRUE(program.WaitForTitle(name + " =0"));
-        const auto [x, y] = DefaultBead(false, 0, 3);
-        user::Click(program.display(), abacus, x, y);
+        user::ClickBead(program.display(), abacus, DECK_BOTTOM, 0, 3);
         EXPECT_TRUE(program.WaitForTitle(name + " =1")) << program.Title().substr(4980);
     }
-    TypeQuit(program.display(), abacus);
+    user::TypeQuit(program.display(), abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
 
@@ -260,7 +261,7 @@ TEST_P(LongName, UsageKeepsItsShortName)
     PrivateServer server;
     Program program(GetParam().path, std::string(5000, 'n'), {"stray"});
     EXPECT_EQ(program.Wait(), 1);
-    EXPECT_EQ(program.Stderr().rfind("usage: " + GetParam().name + "\n", 0), 0u) << program.Stderr();
+    EXPECT_EQ(program.Stderr(), UsageText(GetParam().name));
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, LongName, testing::ValuesIn(Binaries()), BinaryName);

@@ -15,11 +15,9 @@
 
 #include "PrivateServer.h"
 #include "Program.h"
-#include "Screen.h"
+#include "Binaries.h"
 
 namespace {
-
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
 const std::vector<std::string> kColours = {"-fg", "blue", "-bead", "green", "-bd", "red", "-bg", "white",
                                            "-delay", "0", "-geometry", "+0+0"};
@@ -30,39 +28,14 @@ std::vector<std::string> With(std::vector<std::string> args)
     return args;
 }
 
-/* The pixels of a program's 400 x 200 abacus once it is drawn. */
+/* The pixels of a program's 400 x 200 abacus once its first exposure is drawn. */
 std::vector<unsigned long> Picture(Program &program, bool motif)
 {
-    Display *display = program.display();
-    const Window abacus = FindAbacus(program, motif);
-    const unsigned long blue = NamedPixel(display, "blue");
-    /* Every layout used here has a rail (or an edge) in blue somewhere in row 20. */
-    EXPECT_TRUE(WaitUntil([&] {
-        Snapshot row(display, abacus, 0, 20, 400, 1);
-        for (int x = 0; row.ok() && x < 400; x++)
-            if (row.At(x, 0) == blue)
-                return true;
-        return false;
-    }));
-    /* The rest of the first exposure follows: the picture is taken once two
-     * looks, a while apart, agree. */
-    auto look = [&] {
-        Snapshot picture(display, abacus, 0, 0, 400, 200);
-        std::vector<unsigned long> pixels;
-        for (int y = 0; picture.ok() && y < 200; y++)
-            for (int x = 0; x < 400; x++)
-                pixels.push_back(picture.At(x, y));
-        return pixels;
-    };
-    std::vector<unsigned long> pixels = look();
-    EXPECT_TRUE(WaitUntil([&] {
-        Pause(200);
-        std::vector<unsigned long> again = look();
-        const bool same = again == pixels;
-        pixels = std::move(again);
-        return same;
-    }));
-    return pixels;
+    const Window abacus = program.FindAbacus(motif);
+    EXPECT_TRUE(program.WaitForFirstReport(motif));
+    const Snapshot picture(program.display(), abacus, 0, 0, 400, 200);
+    EXPECT_TRUE(picture.ok());
+    return picture.Pixels();
 }
 
 /* ---- A picture far larger than the window ---- */
@@ -119,7 +92,7 @@ TEST_P(HugeLayout, WindowShowsTheMiddleOfThePicture)
             differing += huge[static_cast<size_t>(y * 400 + x)] != small[static_cast<size_t>(y * 400 + x + c.dx)];
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(program.Stderr(), "");
-    TypeQuit(program.display(), FindAbacus(program, binary.motif));
+    user::TypeQuit(program.display(), program.FindAbacus(binary.motif));
     EXPECT_EQ(program.Wait(), 0);
 }
 
@@ -137,40 +110,79 @@ struct LongCounterCase {
 };
 
 /*
- * The rail under x = 204 is rail bars / 2 - 1: a move of one lower bead there
- * makes a value of bars / 2 digits.  40 million rails give a value too long
- * for one request to the server.
+ * The rail in the middle of the window, under x = 204, is rail bars / 2 - 1: a
+ * move of one lower bead there makes a value of bars / 2 digits.  40 million
+ * rails give a value too long for one request to the server.
  */
 const LongCounterCase kLongCounters[] = {{"bars5000", 5000}, {"bars1000000", 1000000}, {"bars40000000", 40000000}};
 
 class LongCounter : public testing::TestWithParam<std::tuple<Binary, LongCounterCase>> {};
+
+/* Whether tallyrodm's value label, which centres its text, shows a value wider
+ * than itself that has zeros where it shows: whole zeros as the label drew its
+ * "0" at the start, evenly spaced, from one edge of the label to the other. */
+bool ShowsZerosAcross(const std::vector<std::string> &zero, const std::vector<std::string> &shown, int labelWidth)
+{
+    if (zero.empty() || shown.size() != zero.size())
+        return false;
+    const std::size_t glyph = zero[0].size();
+    std::vector<std::size_t> at;
+    for (std::size_t x = 0; x + glyph <= shown[0].size(); x++) {
+        bool whole = true;
+        for (std::size_t row = 0; row < zero.size() && whole; row++)
+            whole = shown[row].compare(x, glyph, zero[row]) == 0;
+        if (whole)
+            at.push_back(x);
+    }
+    if (at.size() < 2)
+        return false;
+    const std::size_t pitch = at[1] - at[0];
+    for (std::size_t i = 0; i < at.size(); i++)
+        if (at[i] != at[0] + i * pitch)
+            return false;
+    /* A zero cut by an edge may show at either end. */
+    return static_cast<int>((at.size() + 2) * pitch) >= labelWidth;
+}
 
 TEST_P(LongCounter, MoveShowsTheValueCutToALength)
 {
     const auto &[binary, c] = GetParam();
     PrivateServer server;
     Program program(binary.path, binary.name, With({"-bars", std::to_string(c.bars)}));
-    const Window abacus = FindAbacus(program, binary.motif);
+    const Window abacus = program.FindAbacus(binary.motif);
     ASSERT_NE(abacus, 0u);
     Display *display = program.display();
+    ASSERT_TRUE(program.WaitForFirstReport(binary.motif, 60));
+    const Window label = binary.motif ? FindMotifPanes(display, program.Shell()).valueLabel : 0;
+    const std::vector<std::string> zero = binary.motif ? Ink(display, label) : std::vector<std::string>{};
     const unsigned long red = NamedPixel(display, "red"), blue = NamedPixel(display, "blue");
-    /* Beads are one column wide, drawn in their outline colour, over the rail at x = 204. */
-    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 204, 118) == red; }, 60));
-    EXPECT_EQ(PixelOf(display, abacus, 204, 84), blue) << "slot 1 is in the gap";
-    user::Click(display, abacus, 204, 118);
-    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 204, 84) == red; }, 60)) << "bead in slot 1";
-    EXPECT_EQ(PixelOf(display, abacus, 204, 118), blue) << "slot 3 is in the gap";
-    EXPECT_EQ(PixelOf(display, abacus, 196, 84), blue) << "the rail to the left stays at rest";
+    /* Beads are one column wide, drawn in their outline colour, over the rail of the middle. */
+    AbacusShape shape;
+    shape.bars = c.bars;
+    const int middle = c.bars / 2 - 1;
+    auto Slot = [&](int rail, int slot) { return BeadPixel(display, abacus, DECK_BOTTOM, rail, slot, shape); };
+    ASSERT_EQ(BeadCentre(shape, DECK_BOTTOM, middle, 3).first, 204);
+    ASSERT_TRUE(WaitUntil([&] { return Slot(middle, 3) == red; }, 60));
+    EXPECT_EQ(Slot(middle, 1), blue) << "slot 1 is in the gap";
+    user::ClickBead(display, abacus, DECK_BOTTOM, middle, 3, shape);
+    EXPECT_TRUE(WaitUntil([&] { return Slot(middle, 1) == red; }, 60)) << "bead in slot 1";
+    EXPECT_EQ(Slot(middle, 3), blue) << "slot 3 is in the gap";
+    EXPECT_EQ(Slot(middle + 1, 1), blue) << "the rail to the left stays at rest";
 
     const size_t digits = static_cast<size_t>(c.bars / 2);
     std::string value = "1" + std::string(digits - 1, '0');
     if (digits > 60000)
         value = value.substr(0, 60000) + "...(" + std::to_string(digits) + " digits)";
-    if (!binary.motif) {
+    if (binary.motif) {
+        std::vector<std::string> shown;
+        EXPECT_TRUE(WaitUntil([&] { return ShowsZerosAcross(zero, shown = Ink(display, label), PlaceOf(display, label).width); }, 60))
+            << "the value label shows\n" << testing::PrintToString(shown) << "\nwhere at the start\n"
+            << testing::PrintToString(zero);
+    } else {
         EXPECT_TRUE(program.WaitForTitle("tallyrod =" + value, 60)) << program.Title().substr(0, 80);
     }
     EXPECT_EQ(program.Stderr(), "");
-    TypeQuit(display, abacus);
+    user::TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(60), 0);
 }
 
@@ -189,10 +201,11 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
     const Binary &binary = GetParam();
     PrivateServer server;
     Program program(binary.path, binary.name, With({}));
-    const Window shell = FindShell(program, binary.motif);
+    const Window shell = program.FindWindow();
     ASSERT_NE(shell, 0u);
     Display *display = program.display();
     const Window abacus = AbacusWindow(display, shell, binary.motif);
+    ASSERT_TRUE(program.WaitForFirstReport(binary.motif));
     XWindowAttributes initial;
     XGetWindowAttributes(display, shell, &initial);
     const unsigned long blue = NamedPixel(display, "blue"), white = NamedPixel(display, "white");
@@ -213,14 +226,24 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
         });
     };
 
+    /* The program has taken a size once the shell's child has it; tallyrod then
+     * reports the exposure the size brings in its title. */
+    auto Taken = [&](int width, int height) {
+        if (!WaitUntil([&] { return Size(FirstChild(display, shell)) == std::pair<int, int>(width, height); }))
+            return false;
+        return binary.motif || program.TitlesUntil("tallyrod =0") == std::vector<std::string>{"tallyrod =0"};
+    };
+
+    program.ForgetTitles();
     XResizeWindow(display, shell, 1, 1);
     ASSERT_TRUE(Configured(1, 1));
-    Pause(300);
+    ASSERT_TRUE(Taken(1, 1));
 
     /* The server takes windows up to 65535 pixels a side; the protocol's coordinates reach 32767. */
+    program.ForgetTitles();
     XMoveResizeWindow(display, shell, -2000, 0, 65535, 65535);
     ASSERT_TRUE(Configured(65535, 65535));
-    Pause(500);
+    ASSERT_TRUE(Taken(65535, 65535));
     if (!binary.motif) {
         /* pitch (5460, 5957), origin (3, 1); the first rail at x = 3 + 8 + 5452 / 2. */
         ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 2737, 500) == blue; })) << "first rail";
@@ -238,11 +261,11 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
         ASSERT_TRUE(WaitUntil([&] { return Size(abacus) == std::pair<int, int>(400, 200); }))
             << Size(abacus).first << " x " << Size(abacus).second;
         /* The default picture again, and it still answers the pointer. */
-        const auto [x, y] = DefaultBead(false, 0, 3);
+        const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 0, 3);
         EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 4, 3) == blue; })) << "frame corner";
         EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == NamedPixel(display, "green"); }));
         user::Click(display, abacus, x, y);
-        const auto [x1, y1] = DefaultBead(false, 0, 1);
+        const auto [x1, y1] = BeadCentre({}, DECK_BOTTOM, 0, 1);
         EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x1, y1) == NamedPixel(display, "green"); }));
         EXPECT_TRUE(program.WaitForTitle("tallyrod =1"));
     }
@@ -250,9 +273,9 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
      * picture is not checked after the 1 x 1 size, and q goes straight to the pane.) */
     EXPECT_EQ(program.Stderr().find("X Error"), std::string::npos) << program.Stderr();
     if (binary.motif)
-        SendKey(display, abacus, "q");
+        user::SendKey(display, abacus, "q");
     else
-        TypeQuit(display, abacus);
+        user::TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
 
@@ -278,7 +301,7 @@ TEST_P(StartGeometry, RunsOrEndsWithTheToolkitsMessage)
         EXPECT_NE(program.Stderr().find("has zero width and/or height"), std::string::npos) << program.Stderr();
         return;
     }
-    const Window shell = FindShell(program, binary.motif);
+    const Window shell = program.FindWindow();
     ASSERT_NE(shell, 0u) << program.Stderr();
     Display *display = program.display();
     XWindowAttributes a;
@@ -290,7 +313,7 @@ TEST_P(StartGeometry, RunsOrEndsWithTheToolkitsMessage)
     }
     const Window abacus = AbacusWindow(display, shell, binary.motif);
     ASSERT_NE(abacus, 0u);
-    SendKey(display, abacus, "q");
+    user::SendKey(display, abacus, "q");
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
 
@@ -320,19 +343,22 @@ TEST_P(LongDelay, MovePausesInWhole)
     std::vector<std::string> args = With({});
     args.insert(args.end(), {"-delay", c.delay});
     Program program(binary.path, binary.name, args);
-    const Window abacus = FindAbacus(program, binary.motif);
+    const Window abacus = program.FindAbacus(binary.motif);
     ASSERT_NE(abacus, 0u);
     Display *display = program.display();
     const unsigned long green = NamedPixel(display, "green");
-    const auto [x, y] = DefaultBead(false, 0, 3);
-    const auto [x1, y1] = DefaultBead(false, 0, 1);
-    const auto [x2, y2] = DefaultBead(false, 0, 2);
-    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == green; }));
-    user::Click(display, abacus, x, y);
+    auto Shows = [&](int slot) { return BeadPixel(display, abacus, DECK_BOTTOM, 0, slot) == green; };
+    ASSERT_TRUE(WaitUntil([&] { return Shows(3); }));
+    user::ClickBead(display, abacus, DECK_BOTTOM, 0, 3);
     /* The first of the two steps shows at once; the second waits for the pause. */
-    EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x2, y2) == green; }));
-    Pause(1500);
-    EXPECT_NE(PixelOf(display, abacus, x1, y1), green) << "the pause was cut short";
+    EXPECT_TRUE(WaitUntil([&] { return Shows(2); }));
+    /* Nothing may happen now for 71 minutes and more.  A pause cut to 32 bits of
+     * microseconds (704 us for 4294968 ms), cut to nothing or made negative would
+     * end the move within milliseconds of its first step, and the second step is
+     * drawn by the same pass without waiting for any event: 1.5 s is ample for it
+     * to show on a busy machine. */
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    EXPECT_FALSE(Shows(1)) << "the pause was cut short";
     if (!binary.motif) {
         EXPECT_EQ(program.Title(), "tallyrod =0");
     }

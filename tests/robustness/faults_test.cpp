@@ -3,24 +3,20 @@
  * animate, with and without a window manager; a burst of input during an
  * animation; a storm of exposures during an animation.
  */
-#include <chrono>
-#include <thread>
-
 #include <gtest/gtest.h>
 
 #include "PrivateServer.h"
 #include "Program.h"
-#include "Screen.h"
+#include "Binaries.h"
 
 namespace {
 
-void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
-
-/* Waits until the abacus shows a bead (drawn in red) at a default-layout position. */
-bool ShowsBead(Display *display, Window abacus, bool upper, int rail, int slot, bool bead)
+/* Waits until the abacus shows a bead (drawn in red), or no bead, in a cell of the default layout. */
+bool ShowsBead(Display *display, Window abacus, int deck, int rail, int slot, bool bead,
+               const AbacusShape &shape = {})
 {
-    const auto [x, y] = DefaultBead(upper, rail, slot);
-    return WaitUntil([&] { return (PixelOf(display, abacus, x, y) == NamedPixel(display, "red")) == bead; });
+    const unsigned long red = NamedPixel(display, "red");
+    return WaitUntil([&] { return (BeadPixel(display, abacus, deck, rail, slot, shape) == red) == bead; });
 }
 
 /* ---- The server goes away ---- */
@@ -37,20 +33,19 @@ TEST_P(ServerLoss, ProgramEndsPromptlyWithStatusAndMessage)
 {
     const auto &[binary, c] = GetParam();
     PrivateServer server(c.windowManager);
-    /* Three spaces: a move takes two pauses of 700 ms. */
-    Program program(binary.path, binary.name, {"-delay", "700", "-spaces", "3", "-bead", "red"});
+    /* Three spaces: a move takes three steps with two pauses of 2 s between them. */
+    Program program(binary.path, binary.name, {"-delay", "2000", "-spaces", "3", "-bead", "red"});
     SurviveServerLoss(program.display());
-    const Window abacus = FindAbacus(program, binary.motif);
+    const Window abacus = program.FindAbacus(binary.motif);
     ASSERT_NE(abacus, 0u);
-    /* With three spaces pitch.y is 14 and origin.y 6; the lower deck starts at row 80 and its
-     * first bead at rest, in slot 4, fills rows 124 to 135. */
-    const int x = 376, y = 130;
+    const AbacusShape shape = WithSpaces(3);
     Display *display = program.display();
-    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == NamedPixel(display, "red"); }))
-        << "the abacus is drawn";
+    /* The first lower bead at rest is in slot 4. */
+    ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 4, true, shape)) << "the abacus is drawn";
     if (c.animating) {
-        user::Click(display, abacus, x, y);
-        Pause(300);
+        user::ClickBead(display, abacus, DECK_BOTTOM, 0, 4, shape);
+        /* The first step puts the bead in slot 3; the pause after it has begun. */
+        ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 3, true, shape)) << "the move is under way";
         ASSERT_FALSE(program.Wait(0).has_value()) << "still moving";
         if (!binary.motif) {
             EXPECT_EQ(program.Title(), "tallyrod =0") << "the move has not ended";
@@ -88,15 +83,11 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         program = std::make_unique<Program>(GetParam().path, GetParam().name, args);
         display = program->display();
-        abacus = FindAbacus(*program, GetParam().motif);
+        abacus = program->FindAbacus(GetParam().motif);
         ASSERT_NE(abacus, 0u);
-        ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 3, true)) << "the abacus is drawn";
+        ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 3, true)) << "the abacus is drawn";
     }
-    void ClickBead(bool upper, int rail, int slot)
-    {
-        const auto [x, y] = DefaultBead(upper, rail, slot);
-        user::Click(display, abacus, x, y);
-    }
+    void ClickBead(int deck, int rail, int slot) { user::ClickBead(display, abacus, deck, rail, slot); }
     PrivateServer server;
     std::unique_ptr<Program> program;
     Display *display = nullptr;
@@ -106,25 +97,27 @@ protected:
 TEST_P(DuringAMove, BurstOfPressesAndKeysIsHandledAfterwardsInOrder)
 {
     Start();
-    if (!GetParam().motif)
-        program->Settle();
-    ClickBead(false, 0, 3); /* +1, a move of 250 ms */
-    ClickBead(false, 1, 4); /* +20 */
+    if (!GetParam().motif) {
+        ASSERT_TRUE(program->WaitForTitle("tallyrod =0"));
+        program->ForgetTitles();
+    }
+    ClickBead(DECK_BOTTOM, 0, 3); /* +1, a move of 250 ms */
+    ClickBead(DECK_BOTTOM, 1, 4); /* +20 */
     user::Key(display, "c"); /* back to 0, rail by rail */
-    ClickBead(false, 2, 3); /* +100 */
-    ClickBead(false, 2, 1); /* the bead that just went up comes down again: 0 */
-    ClickBead(false, 3, 5); /* +3000 */
+    ClickBead(DECK_BOTTOM, 2, 3); /* +100 */
+    ClickBead(DECK_BOTTOM, 2, 1); /* the bead that just went up comes down again: 0 */
+    ClickBead(DECK_BOTTOM, 3, 5); /* +3000 */
     if (!GetParam().motif) {
         EXPECT_EQ(program->TitlesUntil("tallyrod =3000"),
                   (std::vector<std::string>{"tallyrod =1", "tallyrod =21", "tallyrod =20", "tallyrod =0",
                                             "tallyrod =100", "tallyrod =0", "tallyrod =3000"}));
     }
     /* The picture of the same end: rails 0 to 2 at rest, three beads up on rail 3. */
-    EXPECT_TRUE(ShowsBead(display, abacus, false, 3, 3, true));
-    EXPECT_TRUE(ShowsBead(display, abacus, false, 3, 4, false));
+    EXPECT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 3, 3, true));
+    EXPECT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 3, 4, false));
     for (int rail = 0; rail <= 2; rail++) {
-        EXPECT_TRUE(ShowsBead(display, abacus, false, rail, 1, false)) << "rail " << rail;
-        EXPECT_TRUE(ShowsBead(display, abacus, false, rail, 3, true)) << "rail " << rail;
+        EXPECT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, rail, 1, false)) << "rail " << rail;
+        EXPECT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, rail, 3, true)) << "rail " << rail;
     }
     EXPECT_FALSE(program->Wait(0).has_value());
 }
@@ -134,25 +127,23 @@ TEST_P(DuringAMove, ExposureStormLeavesTheRightPicture)
     /* The picture of one move, made without disturbance. */
     std::vector<unsigned long> reference;
     Start({"-delay", "0"});
-    ClickBead(false, 0, 4);
+    ClickBead(DECK_BOTTOM, 0, 4);
     /* Every cell the move changes shows its end before the picture is taken. */
-    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 1, true));
-    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 2, true));
-    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 3, false));
-    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 4, false));
+    ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 1, true));
+    ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 2, true));
+    ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 3, false));
+    ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 4, false));
     {
-        Snapshot picture(display, abacus, 0, 0, 400, 200);
+        const Snapshot picture(display, abacus);
         ASSERT_TRUE(picture.ok());
-        for (int y = 0; y < 200; y++)
-            for (int x = 0; x < 400; x++)
-                reference.push_back(picture.At(x, y));
+        reference = picture.Pixels();
     }
-    TypeQuit(display, abacus);
+    user::TypeQuit(display, abacus);
     ASSERT_EQ(program->Wait(), 0);
 
     /* The same move, slow, while a window over the abacus comes and goes. */
     Start({"-delay", "1000"});
-    ClickBead(false, 0, 4);
+    ClickBead(DECK_BOTTOM, 0, 4);
     XSetWindowAttributes attributes;
     attributes.override_redirect = True;
     const Window cover = XCreateWindow(display, abacus, 50, 20, 300, 160, 0, CopyFromParent, InputOutput,
@@ -165,25 +156,24 @@ TEST_P(DuringAMove, ExposureStormLeavesTheRightPicture)
     }
     XDestroyWindow(display, cover);
     XSync(display, False);
-    const auto [x1, y1] = DefaultBead(false, 0, 1);
-    ASSERT_NE(PixelOf(display, abacus, x1, y1), NamedPixel(display, "red")) << "the storm ended during the move";
-    ASSERT_TRUE(ShowsBead(display, abacus, false, 0, 1, true));
+    ASSERT_NE(BeadPixel(display, abacus, DECK_BOTTOM, 0, 1), NamedPixel(display, "red"))
+        << "the storm ended during the move";
+    ASSERT_TRUE(ShowsBead(display, abacus, DECK_BOTTOM, 0, 1, true));
     /* The program still has the storm's exposures queued when the move ends, and
      * repaints them one by one: the picture is caught half redrawn until it has
      * handled them all, however long that takes on a busy machine. */
     int differing = -1;
     WaitUntil([&] {
-        Snapshot picture(display, abacus, 0, 0, 400, 200);
-        if (!picture.ok())
+        const Snapshot picture(display, abacus);
+        if (!picture.ok() || picture.Pixels().size() != reference.size())
             return false;
         differing = 0;
-        for (int y = 0; y < 200; y++)
-            for (int x = 0; x < 400; x++)
-                differing += picture.At(x, y) != reference[static_cast<size_t>(y * 400 + x)];
+        for (std::size_t i = 0; i < reference.size(); i++)
+            differing += picture.Pixels()[i] != reference[i];
         return differing == 0;
     });
     EXPECT_EQ(differing, 0) << "pixels that differ from the undisturbed picture";
-    TypeQuit(display, abacus);
+    user::TypeQuit(display, abacus);
     EXPECT_EQ(program->Wait(), 0) << program->Stderr();
 }
 

@@ -9,7 +9,7 @@
 
 #include "PrivateServer.h"
 #include "Program.h"
-#include "Screen.h"
+#include "Binaries.h"
 
 namespace {
 
@@ -36,15 +36,15 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
     Program program(GetParam().path, GetParam().name,
                     {"-delay", "0", "-bead", "red", "-bd", "red", "-geometry", "+0+0"});
     reuse.reset();
-    const Window abacus = FindAbacus(program, GetParam().motif);
+    const Window abacus = program.FindAbacus(GetParam().motif);
     ASSERT_NE(abacus, 0u);
     Display *display = program.display();
     const unsigned long red = NamedPixel(display, "red");
-    const auto [x3, y3] = DefaultBead(false, 0, 3);
-    const auto [x1, y1] = DefaultBead(false, 0, 1);
-    const auto [mx3, my3] = DefaultBead(false, 1, 3);
-    const auto [mx1, my1] = DefaultBead(false, 1, 1);
-    ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x3, y3) == red; }));
+    const auto [x3, y3] = BeadCentre({}, DECK_BOTTOM, 0, 3);
+    const auto [x1, y1] = BeadCentre({}, DECK_BOTTOM, 0, 1);
+    const auto [mx3, my3] = BeadCentre({}, DECK_BOTTOM, 1, 3);
+    const auto [mx1, my1] = BeadCentre({}, DECK_BOTTOM, 1, 1);
+    ASSERT_TRUE(WaitUntil([&] { return BeadPixel(display, abacus, DECK_BOTTOM, 0, 3) == red; }));
 
     /* Moves of rail 0 up and down, each reported; then one of rail 1 that shows
      * when the program has handled all of them. */
@@ -59,13 +59,13 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
     };
     auto Batch = [&](int pairs) {
         for (int i = 0; i < pairs; i++) {
-            SendClick(display, abacus, x3, y3);
-            SendClick(display, abacus, x1, y1);
+            user::SendClick(display, abacus, x3, y3);
+            user::SendClick(display, abacus, x1, y1);
         }
-        SendClick(display, abacus, mx3, my3);
-        const bool up = WaitUntil([&] { return PixelOf(display, abacus, mx1, my1) == red; }, 120);
-        SendClick(display, abacus, mx1, my1);
-        const bool down = WaitUntil([&] { return PixelOf(display, abacus, mx1, my1) != red; }, 120);
+        user::SendClick(display, abacus, mx3, my3);
+        const bool up = WaitUntil([&] { return BeadPixel(display, abacus, DECK_BOTTOM, 1, 1) == red; }, 120);
+        user::SendClick(display, abacus, mx1, my1);
+        const bool down = WaitUntil([&] { return BeadPixel(display, abacus, DECK_BOTTOM, 1, 1) != red; }, 120);
         moves += 2 * pairs + 2;
         XSync(display, False);
         CountReports();
@@ -91,7 +91,7 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
         EXPECT_EQ(program.Title(), "tallyrod =0");
         EXPECT_GE(reports, moves) << "every move is reported";
     }
-    TypeQuit(display, abacus);
+    user::TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
 

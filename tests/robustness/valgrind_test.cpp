@@ -3,7 +3,7 @@
 
 #include "PrivateServer.h"
 #include "Program.h"
-#include "Screen.h"
+#include "Binaries.h"
 
 namespace {
 
@@ -17,35 +17,31 @@ TEST_P(UnderValgrind, SessionEndsWithStatus0AndNoError)
     PrivateServer server;
     Program program(VALGRIND_RUN, "valgrind_run",
                     {VALGRIND_SUPPRESSIONS, GetParam().path, "-delay", "0", "-bead", "red", "-bd", "red"});
-    const Window abacus = FindAbacus(program, GetParam().motif, 120);
+    const Window abacus = program.FindAbacus(GetParam().motif, 120);
     ASSERT_NE(abacus, 0u) << program.Stderr();
     Display *display = program.display();
     const unsigned long red = NamedPixel(display, "red");
-    auto Shows = [&](bool upper, int rail, int slot) {
-        const auto [x, y] = DefaultBead(upper, rail, slot);
-        return WaitUntil([&] { return PixelOf(display, abacus, x, y) == red; }, 60);
+    auto Shows = [&](int deck, int rail, int slot) {
+        return WaitUntil([&] { return BeadPixel(display, abacus, deck, rail, slot) == red; }, 60);
     };
-    auto Click = [&](bool upper, int rail, int slot) {
-        const auto [x, y] = DefaultBead(upper, rail, slot);
-        user::Click(display, abacus, x, y);
-    };
-    ASSERT_TRUE(Shows(false, 0, 3));
-    Click(false, 0, 3);
-    EXPECT_TRUE(Shows(false, 0, 1));
-    Click(true, 1, 4);
-    EXPECT_TRUE(Shows(true, 1, 2));
-    Click(false, 2, 7);
-    EXPECT_TRUE(Shows(false, 2, 5));
+    auto Click = [&](int deck, int rail, int slot) { user::ClickBead(display, abacus, deck, rail, slot); };
+    ASSERT_TRUE(Shows(DECK_BOTTOM, 0, 3));
+    Click(DECK_BOTTOM, 0, 3);
+    EXPECT_TRUE(Shows(DECK_BOTTOM, 0, 1));
+    Click(DECK_TOP, 1, 4);
+    EXPECT_TRUE(Shows(DECK_TOP, 1, 2));
+    Click(DECK_BOTTOM, 2, 7);
+    EXPECT_TRUE(Shows(DECK_BOTTOM, 2, 5));
     if (!GetParam().motif) {
         EXPECT_TRUE(program.WaitForTitle(GetParam().path + " =601", 60)) << program.Title();
     }
     user::MoveTo(display, abacus, 200, 100);
     user::Key(display, "c");
-    EXPECT_TRUE(Shows(false, 2, 7));
+    EXPECT_TRUE(Shows(DECK_BOTTOM, 2, 7));
     if (!GetParam().motif) {
         EXPECT_TRUE(program.WaitForTitle(GetParam().path + " =0", 60)) << program.Title();
     }
-    TypeQuit(display, abacus);
+    user::TypeQuit(display, abacus);
     EXPECT_EQ(program.Wait(120), 0) << program.Stderr();
 }
 

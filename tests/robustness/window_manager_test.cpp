@@ -8,6 +8,7 @@
 
 #include "PrivateServer.h"
 #include "Program.h"
+#include "Binaries.h"
 #include "Screen.h"
 
 namespace {
@@ -28,7 +29,7 @@ TEST_P(WindowManagerClose, EndsTheProgramWithStatusZeroAndNoMessage)
     PrivateServer server(true, "Button1 = : title : f.delete\n");
     Program program(GetParam().path, GetParam().name, {});
     Display *display = program.display();
-    const Window shell = FindShell(program, GetParam().motif);
+    const Window shell = program.FindWindow();
     ASSERT_NE(shell, 0u);
     if (!GetParam().motif) {
         ASSERT_TRUE(program.WaitForTitle("tallyrod =0"));

@@ -6,10 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstring>
 #include <stdexcept>
-#include <thread>
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
@@ -17,63 +15,31 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-Clock::time_point After(double seconds)
+/* A window of a program that has ended (say at a fault) is gone: the test's
+ * requests on it fail, and its assertions then say what went wrong. */
+XErrorHandler defaultErrorHandler = nullptr;
+int IgnoreVanishedWindows(Display *display, XErrorEvent *event)
 {
-    return Clock::now() + std::chrono::microseconds(static_cast<long long>(seconds * 1e6));
-}
-
-void Nap() { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
-
-bool Viewable(Display *display, Window window)
-{
-    XWindowAttributes attributes;
-    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable;
-}
-
-/* Searches the tree under root for the viewable window whose WM_CLASS name is name
- * (Motif keeps a hidden window of the same name beside the shell). */
-Window FindByClassName(Display *display, Window root, const std::string &name)
-{
-    Window parent, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, root, &root, &parent, &children, &count))
+    if (event->error_code == BadWindow || event->error_code == BadDrawable || event->error_code == BadMatch)
         return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && found == 0; i++) {
-        XClassHint hint;
-        if (XGetClassHint(display, children[i], &hint)) {
-            if (hint.res_name != nullptr && name == hint.res_name && Viewable(display, children[i]))
-                found = children[i];
-            XFree(hint.res_name);
-            XFree(hint.res_class);
-        }
-        if (found == 0)
-            found = FindByClassName(display, children[i], name);
-    }
-    if (children != nullptr)
-        XFree(children);
-    return found;
+    return defaultErrorHandler(display, event);
 }
 
 std::atomic<int> programCounter{0};
 
 } // namespace
 
-Program::Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
-                 bool uniqueName)
+Program::Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args)
 {
+    if (defaultErrorHandler == nullptr)
+        defaultErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
     display_ = XOpenDisplay(nullptr);
     if (display_ == nullptr)
         throw std::runtime_error("cannot open the test display");
     name_ = "tr" + std::to_string(getpid()) + "x" + std::to_string(programCounter++);
 
-    std::vector<std::string> words = {argv0};
-    if (uniqueName) {
-        words.push_back("-name");
-        words.push_back(name_);
-    }
+    argv0_ = argv0;
+    std::vector<std::string> words = {argv0, "-name", name_};
     words.insert(words.end(), args.begin(), args.end());
 
     int pipeFds[2];
@@ -122,20 +88,17 @@ void Program::ReadStderr(bool block)
 
 std::optional<int> Program::Wait(double seconds)
 {
-    const auto deadline = After(seconds);
-    while (!exited_) {
+    const bool ended = WaitUntil([&] {
         ReadStderr(false);
         int status;
-        const pid_t r = waitpid(pid_, &status, WNOHANG);
-        if (r == pid_) {
+        if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
             exited_ = true;
             status_ = status;
-            break;
         }
-        if (Clock::now() > deadline)
-            return std::nullopt;
-        Nap();
-    }
+        return exited_;
+    }, seconds);
+    if (!ended)
+        return std::nullopt;
     ReadStderr(true);
     if (WIFEXITED(status_))
         return WEXITSTATUS(status_);
@@ -151,15 +114,24 @@ std::string Program::Stderr()
 
 Window Program::FindWindow(double seconds)
 {
-    const auto deadline = After(seconds);
-    while (shell_ == 0 && Clock::now() < deadline) {
-        shell_ = FindByClassName(display_, DefaultRootWindow(display_), name_);
-        if (shell_ != 0)
-            XSelectInput(display_, shell_, PropertyChangeMask);
-        else
-            Nap();
-    }
+    if (shell_ == 0 && WaitUntil([&] { return (shell_ = ViewableWindowNamed(display_, name_)) != 0; }, seconds))
+        XSelectInput(display_, shell_, PropertyChangeMask);
     return shell_;
+}
+
+Window Program::FindAbacus(bool motif, double seconds)
+{
+    return FindWindow(seconds) != 0 ? AbacusWindow(display_, shell_, motif) : 0;
+}
+
+bool Program::WaitForFirstReport(bool motif, double seconds)
+{
+    if (FindWindow(seconds) == 0)
+        return false;
+    if (!motif)
+        return WaitUntil([&] { return Title().rfind(argv0_ + " =", 0) == 0; }, seconds);
+    const Window label = FindMotifPanes(display_, shell_).valueLabel;
+    return label != 0 && WaitUntil([&] { return !Ink(display_, label).empty(); }, seconds);
 }
 
 std::string Program::Title()
@@ -176,27 +148,16 @@ std::string Program::Title()
 
 bool Program::WaitForTitle(const std::string &text, double seconds)
 {
-    const auto deadline = After(seconds);
-    while (Clock::now() < deadline) {
-        if (Title() == text)
-            return true;
-        Nap();
-    }
-    return false;
+    return WaitUntil([&] { return Title() == text; }, seconds);
 }
 
-void Program::Settle()
+void Program::ForgetTitles()
 {
-    for (int quiet = 0; quiet < 3;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        XSync(display_, False);
-        bool changed = false;
-        while (XPending(display_)) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            changed = changed || event.type == PropertyNotify;
-        }
-        quiet = changed ? 0 : quiet + 1;
+    /* After the round trip every change the server has made so far is in the queue. */
+    XSync(display_, False);
+    while (XPending(display_)) {
+        XEvent event;
+        XNextEvent(display_, &event);
     }
 }
 
@@ -204,24 +165,20 @@ std::vector<std::string> Program::TitlesUntil(const std::string &last, double se
 {
     /* Every title change shows as a PropertyNotify on WM_NAME. */
     std::vector<std::string> titles;
-    const auto deadline = After(seconds);
-    std::string previous = Title();
-    while (Clock::now() < deadline) {
+    WaitUntil([&] {
         while (XPending(display_)) {
             XEvent event;
             XNextEvent(display_, &event);
             if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME &&
                 event.xproperty.state == PropertyNewValue) {
                 /* The property holds the newest text; several changes may have been made in between. */
-                const std::string t = Title();
-                titles.push_back(t);
-                if (t == last)
-                    return titles;
+                titles.push_back(Title());
+                if (titles.back() == last)
+                    return true;
             }
         }
-        Nap();
-    }
-    (void)previous;
+        return false;
+    }, seconds);
     return titles;
 }
 
@@ -277,34 +234,58 @@ std::pair<int, int> Pointer(Display *display, Window window)
     return {wx, wy};
 }
 
+void TypeQuit(Display *display, Window abacus)
+{
+    MoveTo(display, abacus, 200, 100);
+    Key(display, "q");
+}
+
+namespace {
+
+XEvent ButtonEvent(Display *display, Window window, int type, int x, int y, unsigned button)
+{
+    XEvent event{};
+    XButtonEvent &b = event.xbutton;
+    b.type = type;
+    b.display = display;
+    b.window = window;
+    b.root = DefaultRootWindow(display);
+    b.time = CurrentTime;
+    b.x = x;
+    b.y = y;
+    b.button = button;
+    b.state = type == ButtonRelease ? Button1Mask << (button - 1) : 0;
+    b.same_screen = True;
+    return event;
+}
+
+} // namespace
+
+void SendClick(Display *display, Window window, int x, int y, unsigned button)
+{
+    XEvent press = ButtonEvent(display, window, ButtonPress, x, y, button);
+    XEvent release = ButtonEvent(display, window, ButtonRelease, x, y, button);
+    XSendEvent(display, window, False, ButtonPressMask, &press);
+    XSendEvent(display, window, False, ButtonReleaseMask, &release);
+    XFlush(display);
+}
+
+void SendKey(Display *display, Window window, const char *keysym)
+{
+    XEvent event{};
+    XKeyEvent &k = event.xkey;
+    k.display = display;
+    k.window = window;
+    k.root = DefaultRootWindow(display);
+    k.time = CurrentTime;
+    k.keycode = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    k.same_screen = True;
+    k.type = KeyPress;
+    XSendEvent(display, window, False, KeyPressMask, &event);
+    k.type = KeyRelease;
+    XSendEvent(display, window, False, KeyReleaseMask, &event);
+    XFlush(display);
+}
+
 } // namespace user
 
-unsigned long PixelOf(Display *display, Window window, int x, int y)
-{
-    XSync(display, False);
-    XImage *image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
-    if (image == nullptr)
-        return ~0UL;
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return pixel;
-}
-
-unsigned long NamedPixel(Display *display, const char *name)
-{
-    XColor exact, screen;
-    XAllocNamedColor(display, DefaultColormap(display, DefaultScreen(display)), name, &screen, &exact);
-    return screen.pixel;
-}
-
-Window FirstChild(Display *display, Window window)
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    Window child = 0;
-    if (XQueryTree(display, window, &root, &parent, &children, &count) && count > 0)
-        child = children[0];
-    if (children != nullptr)
-        XFree(children);
-    return child;
-}

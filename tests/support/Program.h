@@ -12,12 +12,15 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "Beads.h"
+#include "Screen.h"
+
 class Program {
 public:
-    /* Starts binary with argv[0] = argv0 and the given arguments; its
-     * standard error is collected.  A unique -name lets the test find its window. */
-    Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
-            bool uniqueName = true);
+    /* Starts binary with argv[0] = argv0 and the given arguments after a
+     * unique -name, by which the test finds its window; its standard error is
+     * collected. */
+    Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args);
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
@@ -29,19 +32,29 @@ public:
     /* Everything written to standard error so far (after Wait: all of it). */
     std::string Stderr();
 
-    /* The program's top-level window, once mapped (0 if none in time). */
+    /* The program's shell window, once viewable (0 if none in time): the
+     * window of the unique -name given. */
     Window FindWindow(double seconds = 10);
-    /* The window named "abacus" is the only child of the shell for tallyrod;
-     * for others it is found by its position under the shell. */
     Window Shell() const { return shell_; }
+    /* The abacus window under the shell, once the shell is viewable (0 if none in time). */
+    Window FindAbacus(bool motif, double seconds = 10);
+
+    /*
+     * Waits until the program has reported the value of its first exposure,
+     * which it does once the abacus is drawn: tallyrod in its title ("argv0
+     * =value"), tallyrodm in its value label, which it draws for the first
+     * time after the abacus (the server sends the exposures of the new windows
+     * in the order of the tree).
+     */
+    bool WaitForFirstReport(bool motif, double seconds = 10);
 
     /* The WM_NAME of the top-level window. */
     std::string Title();
     /* Waits until the title equals text; true on success. */
     bool WaitForTitle(const std::string &text, double seconds = 10);
-    /* Waits until the title has stood still for a moment, and forgets its changes so far
-     * (a window can be exposed more than once as it is first shown). */
-    void Settle();
+    /* Forgets the title changes made so far: TitlesUntil then lists only those
+     * made after this call. */
+    void ForgetTitles();
     /* The titles set from now on, until one equals last. */
     std::vector<std::string> TitlesUntil(const std::string &last, double seconds = 10);
 
@@ -59,10 +72,12 @@ private:
     int status_ = 0;
     std::string stderr_;
     std::string name_;
+    std::string argv0_;
     Window shell_ = 0;
 };
 
-/* Pointer and keyboard through XTest, as a user would use them. */
+/* Pointer and keyboard through XTest, as a user would use them; each call
+ * returns once the server has taken the input (the program may not have yet). */
 namespace user {
 void MoveTo(Display *display, Window window, int x, int y);
 void Press(Display *display, unsigned button);
@@ -71,12 +86,13 @@ void Click(Display *display, Window window, int x, int y, unsigned button = 1);
 void Key(Display *display, const char *keysym, bool control = false);
 /* The pointer's position relative to a window. */
 std::pair<int, int> Pointer(Display *display, Window window);
+/* Types q with the pointer over the abacus, as a user ends the program. */
+void TypeQuit(Display *display, Window abacus);
+/* A synthetic button click at a window position, as XSendEvent delivers it
+ * (to the window alone, wherever the pointer is). */
+void SendClick(Display *display, Window window, int x, int y, unsigned button = 1);
+/* A synthetic key press and release. */
+void SendKey(Display *display, Window window, const char *keysym);
 } // namespace user
-
-/* Pixel value of a window position, read back from the server. */
-unsigned long PixelOf(Display *display, Window window, int x, int y);
-unsigned long NamedPixel(Display *display, const char *name);
-/* The first child window of a window (the abacus under tallyrod's shell). */
-Window FirstChild(Display *display, Window window);
 
 #endif

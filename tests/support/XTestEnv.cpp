@@ -1,13 +1,13 @@
 #include "XTestEnv.h"
 
-#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
-#include <thread>
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xutil.h>
+
+#include "Screen.h"
 
 std::vector<std::string> &WarningLog::Messages()
 {
@@ -78,36 +78,28 @@ AbacusHost::~AbacusHost()
     XtDestroyApplicationContext(app_);
 }
 
-void AbacusHost::Flush()
+void HandlePendingEvents(XtAppContext app, Display *display)
 {
-    XSync(display_, False);
-    while (XtAppPending(app_) & XtIMXEvent) {
-        XEvent event;
-        XtAppNextEvent(app_, &event);
-        XtDispatchEvent(&event);
-    }
+    /* After the round trip every event the server has sent is in the queue. */
+    XSync(display, False);
+    while (XtAppPending(app) & XtIMXEvent)
+        XtAppProcessEvent(app, XtIMXEvent);
 }
+
+void AbacusHost::Flush() { HandlePendingEvents(app_, display_); }
 
 void AbacusHost::WaitForFirstReport()
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (reports.empty() && std::chrono::steady_clock::now() < deadline) {
-        Flush();
-        if (reports.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (reports.empty())
+    if (!WaitUntil([&] {
+            Flush();
+            return !reports.empty();
+        }))
         throw std::runtime_error("the abacus was never exposed");
 }
 
-unsigned long AbacusHost::PixelAt(int x, int y)
-{
-    XSync(display_, False);
-    XImage *image = XGetImage(display_, XtWindow(widget_), x, y, 1, 1, AllPlanes, ZPixmap);
-    const unsigned long pixel = XGetPixel(image, 0, 0);
-    XDestroyImage(image);
-    return pixel;
-}
+unsigned long AbacusHost::PixelAt(int x, int y) { return PixelOf(display_, XtWindow(widget_), x, y); }
+
+std::vector<unsigned long> AbacusHost::Pixels() { return Snapshot(display_, XtWindow(widget_)).Pixels(); }
 
 Pixel AbacusHost::Foreground(GC gc)
 {
@@ -116,29 +108,15 @@ Pixel AbacusHost::Foreground(GC gc)
     return values.foreground;
 }
 
-Pixel AbacusHost::Color(const char *name)
-{
-    XColor exact, screen;
-    XAllocNamedColor(display_, DefaultColormap(display_, DefaultScreen(display_)), name, &screen, &exact);
-    return screen.pixel;
-}
+Pixel AbacusHost::Color(const char *name) { return NamedPixel(display_, name); }
 
-void AbacusHost::CallAction(const char *name, int type, int x, int y)
+void CallAction(Widget abacus, const char *name, int type, int x, int y)
 {
     XEvent event{};
     event.xbutton.type = type;
-    event.xbutton.display = display_;
-    event.xbutton.window = XtWindow(widget_);
+    event.xbutton.display = XtDisplay(abacus);
+    event.xbutton.window = XtWindow(abacus);
     event.xbutton.x = x;
     event.xbutton.y = y;
-    XtCallActionProc(widget_, name, &event, nullptr, 0);
-}
-
-std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot)
-{
-    const int column = a.bars - rail - 1;
-    const int top = deck == DECK_TOP ? a.origin.y : a.origin.y + a.decks[DECK_TOP].height;
-    const int x = a.origin.x + a.gap.x + column * a.pitch.x;
-    const int y = top + a.gap.y + (slot - 1) * a.pitch.y;
-    return {x + a.beadSize.x / 2, y + a.beadSize.y / 2};
+    XtCallActionProc(abacus, name, &event, nullptr, 0);
 }

@@ -9,6 +9,7 @@
 #include <X11/Intrinsic.h>
 
 #include "AbacusP.h"
+#include "Beads.h"
 
 /* Toolkit warnings given since the last Clear(). */
 struct WarningLog {
@@ -22,6 +23,12 @@ struct WarningLog {
         Named().clear();
     }
 };
+
+/* Calls an action of an abacus widget with a button event at a position, as
+ * its translations would. */
+void CallAction(Widget abacus, const char *name, int type, int x = 0, int y = 0);
+/* Handles every event the server has sent an application on a display so far. */
+void HandlePendingEvents(XtAppContext app, Display *display);
 
 /*
  * An application shell holding one realized abacus, made in this process.
@@ -49,32 +56,29 @@ public:
     void Flush();
     /* Waits until the widget has been exposed and reported. */
     void WaitForFirstReport();
-    /* The pixel value at a window position. */
+    /* The pixel value at a position of the widget's window. */
     unsigned long PixelAt(int x, int y);
     /* The pixel value of a colour name on the default colormap. */
     Pixel Color(const char *name);
+    /* Every pixel of the widget's window. */
+    std::vector<unsigned long> Pixels();
     /* The foreground a GC draws in. */
     Pixel Foreground(GC gc);
 
     /* A button-1 press and release on a position, through the widget's actions. */
-    void Press(int x, int y) { CallAction("select", ButtonPress, x, y); }
-    void Release(int x, int y) { CallAction("release", ButtonRelease, x, y); }
+    void Press(int x, int y) { CallAction(widget_, "select", ButtonPress, x, y); }
+    void Release(int x, int y) { CallAction(widget_, "release", ButtonRelease, x, y); }
     void Click(int x, int y) { Press(x, y); Release(x, y); }
-    void Action(const char *name, int x = 0, int y = 0) { CallAction(name, ButtonPress, x, y); }
+    void Action(const char *name, int x = 0, int y = 0) { CallAction(widget_, name, ButtonPress, x, y); }
 
     /* The counter text as it stands in the widget. */
     std::string Digits() const { return part().digits; }
 
 private:
-    void CallAction(const char *name, int type, int x, int y);
-
     XtAppContext app_ = nullptr;
     Display *display_ = nullptr;
     Widget shell_ = nullptr;
     Widget widget_ = nullptr;
 };
-
-/* The centre of the bead cell of a deck, rail and slot, from the widget's layout. */
-std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot);
 
 #endif

@@ -1,0 +1,80 @@
+/*
+ * Test support: an editres client.  It speaks the editres protocol to a
+ * program's shell window as editres does: the widget tree, a widget's
+ * resource list, a resource's value and a new value for it.
+ *
+ * A request goes out this way: the client owns a selection and names it in
+ * an "Editres" client message to the shell; the program fetches the request
+ * from that selection (target EditresCommand), then takes the selection over
+ * itself, and the client fetches the reply from it (target EditresClientVal).
+ */
+#ifndef TALLYROD_EDITRES_CLIENT_H
+#define TALLYROD_EDITRES_CLIENT_H
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <X11/Xlib.h>
+
+namespace editres {
+
+/* A widget as the program names it: the low 32 bits of its address and of
+ * each of its ancestors', from the shell down. */
+using WidgetPath = std::vector<std::uint32_t>;
+
+struct TreeEntry {
+    WidgetPath path;
+    std::string name;
+    std::string widgetClass;
+    std::uint32_t window; /* 0: unrealized, 2: not a widget (editres's codes) */
+};
+
+struct Resource {
+    bool constraint;
+    std::string name;
+    std::string resourceClass;
+    std::string type;
+};
+
+/* A widget's resource list, or the program's message why there is none. */
+struct Resources {
+    std::string error;
+    std::vector<Resource> list;
+};
+
+class Client {
+public:
+    /* On the display named by DISPLAY; throws std::runtime_error if it cannot be opened. */
+    Client();
+    ~Client();
+    Client(const Client &) = delete;
+    Client &operator=(const Client &) = delete;
+
+    /* Each request returns nothing when no (well-formed, successful) reply
+     * came; Error() then tells why. */
+    std::optional<std::vector<TreeEntry>> Tree(Window shell);
+    std::optional<Resources> GetResources(Window shell, const WidgetPath &widget);
+    /* The value as a string: the program's message instead when it cannot read the widget. */
+    std::optional<std::string> GetValue(Window shell, const WidgetPath &widget, const std::string &name);
+    /* The program's messages: none when the value was set. */
+    std::optional<std::vector<std::string>> SetValue(Window shell, const WidgetPath &widget,
+                                                     const std::string &name, const std::string &value);
+
+    const std::string &Error() const { return error_; }
+
+private:
+    std::optional<std::vector<unsigned char>> Request(Window shell, unsigned char command,
+                                                      const std::vector<unsigned char> &body);
+
+    Display *display_ = nullptr;
+    Window window_ = 0;
+    Atom editres_, command_, protocol_, clientValue_, selection_, reply_;
+    unsigned char serial_ = 0;
+    std::string error_;
+};
+
+} // namespace editres
+
+#endif

@@ -1,0 +1,41 @@
+/*
+ * Test support: where a bead is, from the widget's own layout, and a click on
+ * it.  Tests aim at beads only through these.
+ */
+#ifndef TALLYROD_TEST_BEADS_H
+#define TALLYROD_TEST_BEADS_H
+
+#include <utility>
+
+#include <X11/Xlib.h>
+
+#include "AbacusP.h"
+
+/* What the layout of an abacus depends on: its rails, the slots of each deck
+ * (beads + spaces) and its window's size.  The defaults are the programs'. */
+struct AbacusShape {
+    int bars = 12;
+    int topSlots = 2 + 2;
+    int bottomSlots = 5 + 2;
+    int width = 400;
+    int height = 200;
+};
+
+/* The programs' abacus with another number of spaces. */
+AbacusShape WithSpaces(int spaces);
+
+/* The centre of the cell of (deck, rail, slot), in window coordinates. */
+std::pair<long long, long long> BeadCentre(const AbacusShape &shape, int deck, int rail, int slot);
+/* The same for a widget in this process, from the layout it drew with. */
+std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot);
+
+/* The pixel at the centre of a bead's cell in a program's abacus window. */
+unsigned long BeadPixel(Display *display, Window abacus, int deck, int rail, int slot,
+                        const AbacusShape &shape = {});
+
+namespace user {
+/* A button-1 click on the centre of a bead's cell, through XTest. */
+void ClickBead(Display *display, Window abacus, int deck, int rail, int slot, const AbacusShape &shape = {});
+} // namespace user
+
+#endif
