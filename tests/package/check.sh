@@ -11,7 +11,8 @@
 #     removal of what the install pulled in) the chroot holds the same files
 #     as before the install.
 # The chroot needs root: the check runs itself through sudo when not root.
-# TALLYROD_DEBIAN_MIRROR chooses the archive (default deb.debian.org).
+# TALLYROD_DEBIAN_MIRROR chooses the archive (default: the one of the host's
+# release in apt's sources).
 set -euo pipefail
 
 dir=$(cd "${1:?usage: check.sh DIR}" && pwd)
@@ -53,7 +54,7 @@ trap 'exit 143' TERM INT
 # ---- Debian's checkers
 
 echo "== lintian" >&2
-if ! lintian --fail-on error,warning --info --pedantic --show-overrides "$dir"/*.dsc "$dir"/*.deb \
+if ! lintian --fail-on error,warning --display-info --pedantic --show-overrides "$dir"/*.dsc "$dir"/*.deb \
   $(find "$dir/debug" -name '*.deb' 2>/dev/null); then
   fail "lintian reports errors or warnings"
 fi
@@ -71,14 +72,23 @@ done < <(find "$scratch/files" -type f -print0)
 # ---- a fresh Debian
 
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=${TALLYROD_DEBIAN_MIRROR:-http://deb.debian.org/debian}
+# The archive the host's apt takes its release from.
+mirror=${TALLYROD_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(RELEASE) $(TARGET_OF) $(REPO_URI)' |
+  awk -v suite="$suite" '$1 == suite && $2 == "deb" { print $3; exit }')}
+[ -n "$mirror" ] || { echo "no archive of $suite among apt's sources: set TALLYROD_DEBIAN_MIRROR" >&2; exit 1; }
 root=$(mktemp -d "${TMPDIR:-/tmp}/tallyrod-chroot.XXXXXX")
-echo "== debootstrap $suite into $root" >&2
-if ! debootstrap --variant=minbase --include=man-db,pkgconf "$suite" "$root" "$mirror" >"$scratch/debootstrap.log" 2>&1; then
+echo "== debootstrap $suite from $mirror into $root" >&2
+# A second try after a failed download.
+for try in 1 2; do
+  debootstrap --variant=minbase --include=man-db,pkgconf "$suite" "$root" "$mirror" \
+    >"$scratch/debootstrap.log" 2>&1 && break
   tail -n 20 "$scratch/debootstrap.log" >&2
-  echo "debootstrap of $suite from $mirror failed" >&2
-  exit 1
-fi
+  echo "debootstrap of $suite from $mirror failed (try $try)" >&2
+  [ "$try" = 2 ] && exit 1
+  mountpoint -q "$root/proc" && umount "$root/proc"
+  rm -rf --one-file-system "$root"
+  mkdir "$root"
+done
 # No service starts inside; the programs reach the host's Xvfb through its socket.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
@@ -132,6 +142,10 @@ for deb in "${debs[@]}"; do
 done >"$scratch/unmet"
 [ ! -s "$scratch/unmet" ] || fail "$(cat "$scratch/unmet")"
 in_root apt-get check -q >/dev/null || fail "apt-get check finds broken dependencies"
+# The app-defaults files are configuration files: kept over upgrades, removed by a purge.
+conffiles=$(in_root dpkg-query -W -f='${Conffiles}\n' tallyrod | awk '{ print $1 }' | grep . | LC_ALL=C sort)
+[ "$(echo $conffiles)" = "/etc/X11/app-defaults/Abacus /etc/X11/app-defaults/Abacus-color" ] ||
+  fail "the configuration files of tallyrod are: $(echo $conffiles)"
 
 echo "== the installed files at work" >&2
 # A window whose name is the given title, once the program has mapped it.
@@ -185,6 +199,8 @@ if ! in_root sh -c "apt purge -y -q ${packages[*]} && apt-get autoremove --purge
   fail "apt purge"
 fi
 installed >"$scratch/packages.purged"
+records=$(cd "$root/var/lib/dpkg/info" && ls | grep -E "^($(IFS='|'; echo "${packages[*]}"))[.:]" || true)
+[ -z "$records" ] || fail "dpkg keeps records of the purged packages: $records"
 left=$(LC_ALL=C comm -3 "$scratch/packages.before" "$scratch/packages.purged")
 [ -z "$left" ] || fail "packages differ from before the install: $left"
 file_list >"$scratch/files.after"
