@@ -11,15 +11,23 @@ set -euo pipefail
 out=$1
 raw=$out/raw.txt
 
+# The one median routine: sorts x[1..n] in place (so that x[1] and x[n] are
+# then the least and the greatest) and returns the median.
+median_awk='
+  function median(x, n,   i, j, v) {
+    for (i = 2; i <= n; i++) { v = x[i]; j = i - 1; while (j > 0 && x[j] > v) { x[j + 1] = x[j]; j-- } x[j + 1] = v }
+    return n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2
+  }'
+
 # median, min, max and count of every (section, program, metric)
-awk '
+awk "$median_awk"'
   { key = $1 " " $2 " " $3; n[key]++; v[key, n[key]] = $4 }
   END {
     for (key in n) {
       m = n[key]
+      split("", a)
       for (i = 1; i <= m; i++) a[i] = v[key, i]
-      for (i = 2; i <= m; i++) { x = a[i]; j = i - 1; while (j > 0 && a[j] > x) { a[j + 1] = a[j]; j-- } a[j + 1] = x }
-      med = m % 2 ? a[(m + 1) / 2] : (a[m / 2] + a[m / 2 + 1]) / 2
+      med = median(a, m)
       print key, med, a[1], a[m], m
     }
   }' "$raw" | sort >"$out/stats.txt"
@@ -46,14 +54,12 @@ row() { printf '%-44s %-28s %-26s %s\n' "$1" "$2" "$3" "$4"; }
 # paired KEY_A KEY_B: median over the rounds of A / B within each round
 # (both keys "section program metric"), or nothing when no round has both.
 paired() {
-  awk -v a="$1" -v b="$2" '
+  awk -v a="$1" -v b="$2" "$median_awk"'
     { key = $1 " " $2 " " $3 }
     key == a { A[$5] = $4 } key == b { B[$5] = $4 }
     END {
       for (r in A) if ((r in B) && B[r] != 0) x[++n] = A[r] / B[r]
-      if (!n) exit
-      for (i = 2; i <= n; i++) { v = x[i]; j = i - 1; while (j > 0 && x[j] > v) { x[j + 1] = x[j]; j-- } x[j + 1] = v }
-      printf "%.2f", n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2
+      if (n) printf "%.2f", median(x, n)
     }' "$raw"
 }
 # compare LABEL KEY_A KEY_B GOAL_OP GOAL [DIGITS]: figure A, ratio A/B paired
@@ -80,14 +86,15 @@ bound() {
   fi
 }
 info() { row "$1" "$(fig "$2" "${3:-2}")" "${4:-}" ""; }
+# labels SECTION: the programs measured in SECTION, in the order first met
+labels() { awk -v s="$1" '$1 == s && !seen[$2]++ { print $2 }' "$raw"; }
 
 cat "$out/machine.txt"
 echo "Figures: median (min-max) over the repeats of this run; ratios are medians of the ratios within each round of this run."
 echo
 
 echo "1. Start-up (ms from exec), round trips before the first exposure"
-for p in tallyrod barext xlogo xeyes tallyrodm baremotif; do
-  has "startup $p map_ms" || continue
+for p in $(labels startup); do
   info "  $p: exec -> window mapped" "startup $p map_ms"
   info "  $p: exec -> first exposure answered" "startup $p shown_ms"
   has "startup $p title_ms" && info "  $p: exec -> title with the value seen" "startup $p title_ms"
@@ -97,6 +104,8 @@ done
 compare "  tallyrod / barext, answered" "startup tallyrod shown_ms" "startup barext shown_ms" "<=" 1.3
 compare "  tallyrod / barext, mapped" "startup tallyrod map_ms" "startup barext map_ms" "<=" 1.3
 compare "  tallyrod / barext, round trips" "startup tallyrod roundtrips_expose" "startup barext roundtrips_expose" "<=" 1.3 0
+compare "  tallyrod / barext-prescribed, round trips until answered" "startup tallyrod roundtrips_shown" \
+  "startup barext-prescribed roundtrips_shown" "<" 1 0
 # Colour names: barext with one name shows what a name costs any toolkit
 # program (one look-up, plus Xlib's colour-management set-up on the first).
 if has "startup1m tallyrod-4colours roundtrips_expose" && has "startup1m barext-1colour roundtrips_expose"; then
@@ -111,8 +120,7 @@ compare "  tallyrodm / baremotif, mapped" "startup tallyrodm map_ms" "startup ba
 echo
 
 echo "2. Memory: peak resident size (KiB)"
-for p in tallyrod barext xlogo xeyes tallyrodm baremotif; do
-  has "memory $p hwm_start_kb" || continue
+for p in $(labels memory); do
   info "  $p: after start-up" "memory $p hwm_start_kb" 0
   # growth is read between the last two readings, past the first moves' warm-up
   last=$(awk -v p="$p" '$1 == "memory" && $2 == p && $3 ~ /^hwm_[0-9]+_kb$/ { sub(/^hwm_/, "", $3); sub(/_kb$/, "", $3); if ($3 > m) m = $3 } END { print m }' "$out/stats.txt")
@@ -120,15 +128,14 @@ for p in tallyrod barext xlogo xeyes tallyrodm baremotif; do
   for m in 200 1000 2000 6000 10000 30000; do
     has "memory $p hwm_${m}_kb" && info "  $p: after $m moves" "memory $p hwm_${m}_kb" 0
   done
-  case $p in tallyrod | tallyrodm) info "  $p: requests per move (the moves took place)" "memory $p requests_per_move" 1 ;; esac
-  case $p in tallyrod | tallyrodm)
+  case $p in tallyrod*) info "  $p: requests per move (the moves took place)" "memory $p requests_per_move" 1 ;; esac
+  case $p in tallyrod*)
     # the growth within each run, median and largest over the runs
-    read -r growth most < <(awk -v p="$p" -v a="hwm_${first}_kb" -v b="hwm_${last}_kb" '
+    read -r growth most < <(awk -v p="$p" -v a="hwm_${first}_kb" -v b="hwm_${last}_kb" "$median_awk"'
       $1 == "memory" && $2 == p && $3 == a { A[$5] = $4 } $1 == "memory" && $2 == p && $3 == b { B[$5] = $4 }
       END {
-        for (r in B) if (r in A) { x[++n] = B[r] - A[r]; if (n == 1 || x[n] > m) m = x[n] }
-        for (i = 2; i <= n; i++) { v = x[i]; j = i - 1; while (j > 0 && x[j] > v) { x[j + 1] = x[j]; j-- } x[j + 1] = v }
-        printf "%d %d\n", n % 2 ? x[(n + 1) / 2] : (x[n / 2] + x[n / 2 + 1]) / 2, m
+        for (r in B) if (r in A) x[++n] = B[r] - A[r]
+        if (n) { med = median(x, n); printf "%d %d\n", med, x[n] }
       }' "$raw")
     row "  $p: growth from $first to $last moves" "$growth KiB (largest $most)" "goal 0" "$(verdict "$growth <= 0")" ;;
   esac
@@ -211,6 +218,73 @@ info "  tallyrod round trips before first Expose by xtrace" "xtracestartup tally
 bound "  move (1 bead, 2 steps): drawing calls, prescribed 30" "move_d0_s2 tallyrod prims_per_move" "<=" 30 0
 info "  move: requests, bytes (report included)" "move_d0_s2 tallyrod requests_per_move" 0 "bytes $(fig "move_d0_s2 tallyrod bytes_per_move" 0)"
 bound "  move: round trips" "move_d0_s2 tallyrod replies_per_move" "<=" 0 0
+
+echo
+
+echo "7. Client CPU per repaint against the raw-Xlib reference (same rounds; kernel's account, user + system)"
+for s in cpu1 cpu10 cpum1 cpum10; do
+  case $s in *1) how="one exposure in flight" ;; *) how="bursts of 10 exposures" ;; esac
+  for p in $(labels $s); do
+    has "$s $p cpu_us_per_repaint" || continue
+    info "  $how, $p: us per repaint" "$s $p cpu_us_per_repaint" 1
+    info "  $how, $p: context switches per repaint" "$s $p switches_per_repaint" 2
+    has "$s $p syscalls_per_repaint" && info "  $how, $p: system calls per repaint" "$s $p syscalls_per_repaint" 1
+    has "$s $p cpu_ratio" && bound "  $how, $p / refpaint, paired by round" "$s $p cpu_ratio" "<=" 1.15
+  done
+done
+echo
+
+echo "8. A move (1 bead, 2 steps, delay 0): client CPU from the press to the report"
+for p in $(labels move_d0_s2); do
+  has "move_d0_s2 $p cpu_us_per_move" || continue
+  info "  $p: us per move" "move_d0_s2 $p cpu_us_per_move" 1
+  info "  $p: context switches per move" "move_d0_s2 $p switches_per_move" 2
+  has "move_d0_s2 $p syscalls_per_move" && info "  $p: system calls per move" "move_d0_s2 $p syscalls_per_move" 1
+  info "  $p: requests per move" "move_d0_s2 $p requests_per_move" 0
+done
+echo
+
+echo "9. Over a slow link (a proxy delaying each direction by D/2): exec -> first value, replies waited for"
+for d in 0 20 50; do
+  s=slow$d
+  for p in $(labels $s); do
+    if has "$s $p title_ms"; then
+      info "  D = $d ms, $p: exec -> value in the title (ms)" "$s $p title_ms" 0
+    else
+      info "  D = $d ms, $p: exec -> first exposure answered (ms)" "$s $p shown_ms" 0
+    fi
+    info "  D = $d ms, $p: replies waited for" "$s $p roundtrips_shown" 0
+  done
+  for p in $(labels $s); do
+    case $p in
+      tallyrodm*) yard=baremotif op="<=" ;;
+      tallyrod*) yard=barext-prescribed op="<" ;;
+      *) continue ;;
+    esac
+    has "$s $yard roundtrips_shown" && has "$s $p roundtrips_shown" &&
+      row "  D = $d ms, $p waits against $yard" \
+        "$(calc "${med[$s $p roundtrips_shown]}" 0) vs $(calc "${med[$s $yard roundtrips_shown]}" 0)" \
+        "goal $op" "$(verdict "${med[$s $p roundtrips_shown]} $op ${med[$s $yard roundtrips_shown]}")"
+  done
+done
+
+echo
+
+# The programs of the other builds (run.sh --with) against this tree's, paired by round.
+variants=$(awk '$2 ~ /^tallyrodm?-/ && $2 !~ /^tallyrod-(12|1m|4colours)$/ && !seen[$2]++ { print $2 }' "$raw")
+if [ -n "$variants" ]; then
+  echo "10. Other builds against this tree's (ratio other / this tree, paired by round)"
+  for v in $variants; do
+    base=${v%%-*}
+    for key in "startup map_ms" "startup title_ms" "startup shown_ms" "startup roundtrips_shown" \
+      "cpu1 cpu_us_per_repaint" "cpu10 cpu_us_per_repaint" "cpum1 cpu_us_per_repaint" "cpum10 cpu_us_per_repaint" \
+      "move_d0_s2 cpu_us_per_move" "slow50 roundtrips_shown" "slow50 shown_ms"; do
+      read -r s m <<<"$key"
+      has "$s $v $m" && has "$s $base $m" &&
+        row "  $s $m: $v / $base" "$(fig "$s $v $m") / $(fig "$s $base $m")" "ratio $(paired "$s $v $m" "$s $base $m")" ""
+    done
+  done
+fi
 
 # The plot: repaint cost against rails.
 if [ -s "$out/repaint.dat" ] && command -v gnuplot >/dev/null; then

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include <X11/ResConfigP.h>
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
@@ -80,13 +81,26 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     if (*argc != 1)
         Usage();
 
-    /* Interned together, in one round trip; XSetWMProtocols then finds them in Xlib's cache. */
-    const char *atomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+    /* The atoms of the window manager's close, and the two the toolkit
+     * interns one at a time as it realizes the shell, in one round trip:
+     * Xlib's cache then answers XSetWMProtocols and the realize. */
+    const char *atomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"};
     Atom atoms[XtNumber(atomNames)];
     XInternAtoms(XtDisplay(toplevel), const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
     wmProtocols = atoms[0];
     wmDeleteWindow = atoms[1];
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
+
+    /* The toolkit's Resource Configuration Management lets a customisation
+     * tool change resources through a property on every application shell,
+     * so it selects PropertyChange there, and every title this program sets
+     * would wake it a second time with a PropertyNotify.  These programs do
+     * not take part: without the toolkit's handler the shell's window is
+     * made without PropertyChangeMask.  Everything else the toolkit does
+     * with the shell stays. */
+    XtRemoveEventHandler(toplevel, PropertyChangeMask, False,
+                         reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)),
+                         nullptr);
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(iconBitmap.data()), kIconSize,
@@ -114,4 +128,18 @@ void RealizeAndGrab(Widget toplevel, Widget abacus)
     XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
                 ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
                 XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));
+}
+
+void RunMainLoop(Widget toplevel)
+{
+    /* XtAppNextEvent waits in one poll for the connection, the timeouts and
+     * the alternate inputs, and runs the last two itself (editres takes its
+     * selections through the events); XtAppMainLoop asks XtAppPending
+     * several times an event, each a read and a poll that find nothing. */
+    XtAppContext app = XtWidgetToApplicationContext(toplevel);
+    XEvent event;
+    while (!XtAppGetExitFlag(app)) {
+        XtAppNextEvent(app, &event);
+        XtDispatchEvent(&event);
+    }
 }

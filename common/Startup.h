@@ -18,8 +18,11 @@ extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
 /*
  * Initialises the toolkit with the programs' options and returns the
  * application shell.  Anything left on the command line ends the program
- * with the usage text of programName.  The shell gets the icon and then the
- * program's own shell resources, in one XtSetValues.
+ * with the usage text of programName.  A close from the window manager
+ * (WM_DELETE_WINDOW) will end the program as the abacus' quit does; the
+ * toolkit's resource-configuration handler comes off the shell.  The shell
+ * gets the icon and then the program's own shell resources, in one
+ * XtSetValues.
  */
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs, Cardinal shellArgCount);
 
@@ -30,5 +33,10 @@ Widget CreateAbacus(Widget parent, XtCallbackProc report);
  * (WM_DELETE_WINDOW, which ends the program with status 0) and puts the
  * crosshair button grab on the abacus window. */
 void RealizeAndGrab(Widget toplevel, Widget abacus);
+
+/* Hands the events to the toolkit until the application's exit flag is set;
+ * the flag is read after each event (set by a timeout or an input, it takes
+ * effect at the next event). */
+void RunMainLoop(Widget toplevel);
 
 #endif

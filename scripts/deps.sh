@@ -13,7 +13,7 @@ build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev li
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
 test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
   desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils)
-bench=("${test[@]}" libbenchmark-dev xtrace gnuplot-nox)
+bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)
 # The package build runs the test suite under xvfb-run (xauth); the check of
 # the packages needs hardening-check (devscripts) and debootstrap.
 package=("${test[@]}" debhelper dpkg-dev fakeroot lintian devscripts debootstrap xauth)

@@ -1,7 +1,7 @@
 # Sourced by the scripts: start_xvfb [NUMBER] starts a private Xvfb and
 # exports DISPLAY; stop_xvfb ends it.  Without NUMBER the server takes the
 # first free display number itself; with one (7 or :7) it takes that one, and
-# fails when it is in use.
+# fails when it is in use.  XVFB_SCREEN sets its screen (default 1280x1024x24).
 XVFB_PID=""
 start_xvfb() {
   local number=${1:-} fifo dir
@@ -17,7 +17,7 @@ start_xvfb() {
   fifo="$dir/displayfd"
   mkfifo "$fifo"
   # -displayfd also with a number given: the server writes it there once it listens.
-  Xvfb "${display[@]}" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb "${display[@]}" -displayfd 3 -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   local started=""
   read -r -t 20 started <"$fifo" || true

@@ -40,6 +40,6 @@ int main(int argc, char **argv)
     AnswerEditres(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
-    XtMainLoop();
+    RunMainLoop(toplevel);
     return 0;
 }

@@ -21,6 +21,6 @@ int main(int argc, char **argv)
     AnswerEditresInsteadOfMotif(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
-    XtMainLoop();
+    RunMainLoop(toplevel);
     return 0;
 }

@@ -6,6 +6,7 @@
  * application's exit flag is set as the toolkit is initialised, so that the
  * main comes back from its main loop and the tests handle the events.
  */
+#include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@
 #include <Xm/RowColumn.h>
 #include <Xm/SashP.h>
 #include <Xm/SeparatoG.h>
+#include <Xm/XmP.h>
 
 #include "AbacusP.h"
 #include "Panel.h"
@@ -134,6 +136,20 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
     made.push_back({nullptr, {}});
     return pixmap;
 }
+}
+
+/* Every drawable whose geometry is asked of the server, by any library of
+ * the process: defined here, this XGetGeometry is the one libXm calls. */
+std::vector<Drawable> geometryAsked;
+
+extern "C" Status XGetGeometry(Display *display, Drawable drawable, Window *root, int *x, int *y, unsigned *width,
+                               unsigned *height, unsigned *border, unsigned *depth)
+{
+    using Real = Status (*)(Display *, Drawable, Window *, int *, int *, unsigned *, unsigned *, unsigned *,
+                            unsigned *);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XGetGeometry"));
+    geometryAsked.push_back(drawable);
+    return real(display, drawable, root, x, y, width, height, border, depth);
 }
 
 /* ---- The program, started once ---- */
@@ -307,6 +323,34 @@ TEST(MotifPanel, IsBuiltInOrderWithItsResources)
         EXPECT_EQ(type, XmPIXMAP);
         EXPECT_EQ(shownPixmap, picture.picture);
     }
+}
+
+/* ---- What the start-up leaves out ---- */
+
+TEST(MotifPanel, LabelsKnowTheirPicturesWithoutAskingTheServer)
+{
+    Motif &m = App();
+    ASSERT_EQ(pixmapCalls.size(), 2U);
+    for (const PixmapCall &call : pixmapCalls) {
+        EXPECT_EQ(std::count(geometryAsked.begin(), geometryAsked.end(), call.made), 0);
+        /* Motif's pixmap cache holds them as their labels read them. */
+        int depth = 0;
+        unsigned width = 0, height = 0;
+        EXPECT_TRUE(XmeGetPixmapData(XtScreen(m.toplevel), call.made, nullptr, &depth, nullptr, nullptr, nullptr,
+                                     nullptr, &width, &height));
+        EXPECT_EQ(width, 16U);
+        EXPECT_EQ(height, 16U);
+        EXPECT_EQ(depth, DefaultDepthOfScreen(XtScreen(m.toplevel)));
+    }
+}
+
+TEST(MotifPanel, ShellTakesNoPropertyChanges)
+{
+    Motif &m = App();
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(XtDisplay(m.toplevel), XtWindow(m.toplevel), &attributes));
+    EXPECT_EQ(attributes.your_event_mask & PropertyChangeMask, 0);
+    EXPECT_NE(attributes.your_event_mask & StructureNotifyMask, 0);
 }
 
 /* ---- The mouse pictures ---- */
