@@ -70,7 +70,8 @@ void Usage()
     exit(1);
 }
 
-Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs, Cardinal shellArgCount)
+Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
+                 Cardinal shellArgCount)
 {
     usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
@@ -98,13 +99,13 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
      * not take part: without the toolkit's handler the shell's window is
      * made without PropertyChangeMask.  Everything else the toolkit does
      * with the shell stays. */
-    XtRemoveEventHandler(toplevel, PropertyChangeMask, False,
-                         reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)),
-                         nullptr);
+    XtRemoveEventHandler(
+        toplevel, PropertyChangeMask, False,
+        reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)), nullptr);
 
-    Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
-                                        reinterpret_cast<const char *>(iconBitmap.data()), kIconSize,
-                                        kIconSize);
+    Pixmap icon =
+        XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
+                              reinterpret_cast<const char *>(iconBitmap.data()), kIconSize, kIconSize);
     std::vector<Arg> args(1 + shellArgCount);
     XtSetArg(args[0], XtNiconPixmap, icon);
     std::copy(shellArgs, shellArgs + shellArgCount, args.begin() + 1);

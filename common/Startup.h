@@ -24,7 +24,8 @@ extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
  * gets the icon and then the program's own shell resources, in one
  * XtSetValues.
  */
-Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs, Cardinal shellArgCount);
+Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
+                 Cardinal shellArgCount);
 
 /* Creates the managed widget "abacus" under parent, report on its select callback list. */
 Widget CreateAbacus(Widget parent, XtCallbackProc report);

@@ -69,11 +69,16 @@ std::string Svg()
     }
     const std::string size = std::to_string(kIconSize);
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + size + "\" height=\"" + size +
-           "\" viewBox=\"0 0 " + size + " " + size + "\" shape-rendering=\"crispEdges\">\n"
+           "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+           size + "\" height=\"" + size + "\" viewBox=\"0 0 " + size + " " + size +
+           "\" shape-rendering=\"crispEdges\">\n"
            "<title>tallyrod</title>\n"
-           "<rect width=\"" + size + "\" height=\"" + size + "\" fill=\"#ffffff\"/>\n"
-           "<path fill=\"#000000\" d=\"" + path + "\"/>\n"
+           "<rect width=\"" +
+           size + "\" height=\"" + size +
+           "\" fill=\"#ffffff\"/>\n"
+           "<path fill=\"#000000\" d=\"" +
+           path +
+           "\"/>\n"
            "</svg>\n";
 }
 

@@ -84,20 +84,18 @@ int main(int argc, char **argv)
     Widget toplevel, form, abacus = NULL;
     int i;
 
-    toplevel = XtOpenApplication(&app, "AbacusSum", NULL, 0, &argc, argv, NULL,
-                                 applicationShellWidgetClass, NULL, 0);
+    toplevel = XtOpenApplication(&app, "AbacusSum", NULL, 0, &argc, argv, NULL, applicationShellWidgetClass,
+                                 NULL, 0);
     form = XtVaCreateManagedWidget("form", formWidgetClass, toplevel, NULL);
     for (i = 0; i < ABACI; i++) {
         /* Resources given here can still be changed from a resource file,
          * as "AbacusSum*right.bars: 9", except those set in code. */
-        abacus = XtVaCreateManagedWidget(names[i], abacusWidgetClass, form,
-                                         XtNwidth, 300, XtNheight, 200, XtNbars, 6,
-                                         XtNfromHoriz, abacus, NULL);
+        abacus = XtVaCreateManagedWidget(names[i], abacusWidgetClass, form, XtNwidth, 300, XtNheight, 200,
+                                         XtNbars, 6, XtNfromHoriz, abacus, NULL);
         XtAddCallback(abacus, XtNselectCallback, ShowSum, (XtPointer)(intptr_t)i);
     }
-    sumLabel = XtVaCreateManagedWidget("sum", labelWidgetClass, form,
-                                       XtNfromVert, abacus, XtNlabel, "0 + 0 = 0",
-                                       XtNwidth, 600, XtNborderWidth, 0, NULL);
+    sumLabel = XtVaCreateManagedWidget("sum", labelWidgetClass, form, XtNfromVert, abacus, XtNlabel,
+                                       "0 + 0 = 0", XtNwidth, 600, XtNborderWidth, 0, NULL);
     XtRealizeWidget(toplevel);
     XtAppMainLoop(app);
     return 0;

@@ -76,10 +76,10 @@ Pixmap MousePixmap(Widget rowcol, const MouseBitmap &bits, Pixel foreground, Pix
 {
     Screen *screen = XtScreen(rowcol);
     const int depth = DefaultDepthOfScreen(screen);
-    const Pixmap picture =
-        XCreatePixmapFromBitmapData(XtDisplay(rowcol), RootWindowOfScreen(screen),
-                                    reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())), kMouseSize,
-                                    kMouseSize, foreground, background, static_cast<unsigned>(depth));
+    const Pixmap picture = XCreatePixmapFromBitmapData(
+        XtDisplay(rowcol), RootWindowOfScreen(screen),
+        reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())), kMouseSize, kMouseSize,
+        foreground, background, static_cast<unsigned>(depth));
     /* A Motif label asks the server for the size and depth of a pixmap it
      * did not make (a GetGeometry, one round trip each) and keeps them in
      * its pixmap cache under the empty name.  The cache entry is made here
@@ -118,9 +118,9 @@ Dimension NaturalHeight(Widget w)
 Widget BuildPanel(Widget toplevel)
 {
     Widget panel = XtCreateManagedWidget("panel", xmPanedWindowWidgetClass, toplevel, nullptr, 0);
-    Widget panel2 = XtVaCreateManagedWidget("panel2", xmPanedWindowWidgetClass, panel, XmNseparatorOn,
-                                            Value(False), XmNsashWidth, Value(1), XmNsashHeight, Value(1),
-                                            nullptr);
+    Widget panel2 =
+        XtVaCreateManagedWidget("panel2", xmPanedWindowWidgetClass, panel, XmNseparatorOn, Value(False),
+                                XmNsashWidth, Value(1), XmNsashHeight, Value(1), nullptr);
     Widget rowcol = XtVaCreateManagedWidget("Rowcol", xmRowColumnWidgetClass, panel2, XmNnumColumns, Value(4),
                                             XmNpacking, Value(XmPACK_COLUMN), nullptr);
 

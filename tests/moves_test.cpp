@@ -107,19 +107,22 @@ TEST_F(Moves, UpMoveDrawsLeadingBeadFirstWithAPauseBetweenSteps)
     /* Beads at rest in slots 3-7; a press on slot 5 moves 3, 4 and 5 up by two,
      * one slot a step, the leading bead first. */
     const std::vector<std::string> expected =
-        Stream({Erase(3), Draw(2), Erase(4), Draw(3), Erase(5), Draw(4), kFlush, Pause(100),
-                Erase(2), Draw(1), Erase(3), Draw(2), Erase(4), Draw(3)});
+        Stream({Erase(3), Draw(2), Erase(4), Draw(3), Erase(5), Draw(4), kFlush, Pause(100), Erase(2),
+                Draw(1), Erase(3), Draw(2), Erase(4), Draw(3)});
     struct Seen {
         int counted = -1;
         std::string digits;
         std::size_t drawn = 0;
     } seen;
-    XtAddCallback(host->widget(), XtNselectCallback, [](Widget w, XtPointer client, XtPointer) {
-        auto *aw = reinterpret_cast<AbacusWidget>(w);
-        static_cast<Seen *>(client)->counted = aw->abacus.decks[DECK_BOTTOM].counted[0];
-        static_cast<Seen *>(client)->digits = aw->abacus.digits;
-        static_cast<Seen *>(client)->drawn = recorder::Recorded();
-    }, &seen);
+    XtAddCallback(
+        host->widget(), XtNselectCallback,
+        [](Widget w, XtPointer client, XtPointer) {
+            auto *aw = reinterpret_cast<AbacusWidget>(w);
+            static_cast<Seen *>(client)->counted = aw->abacus.decks[DECK_BOTTOM].counted[0];
+            static_cast<Seen *>(client)->digits = aw->abacus.digits;
+            static_cast<Seen *>(client)->drawn = recorder::Recorded();
+        },
+        &seen);
 
     recorder::Start();
     MoveBeadsToSlot(host->abacus(), DECK_BOTTOM, 0, 5);
@@ -136,8 +139,8 @@ TEST_F(Moves, DownMoveDrawsLeadingBeadFirst)
     Make({"*abacus.delay: 0"});
     ClickBead(DECK_BOTTOM, 0, 5); /* counted 3: beads in slots 1-3 */
     /* A press on slot 2 moves beads 2 and 3 down by two, the leading bead first. */
-    const std::vector<std::string> expected =
-        Stream({Erase(3), Draw(4), Erase(2), Draw(3), kFlush, Pause(0), Erase(4), Draw(5), Erase(3), Draw(4)});
+    const std::vector<std::string> expected = Stream(
+        {Erase(3), Draw(4), Erase(2), Draw(3), kFlush, Pause(0), Erase(4), Draw(5), Erase(3), Draw(4)});
     host->reports.clear();
     recorder::Start();
     MoveBeadsToSlot(host->abacus(), DECK_BOTTOM, 0, 2);
@@ -237,7 +240,7 @@ TEST_F(Moves, ReleaseAfterAClearDrawsNoBeadInTheGap)
     ClickBead(DECK_BOTTOM, 0, 3); /* a bead now in slot 1 */
     const auto [x, y] = CellCentre(a(), DECK_BOTTOM, 0, 1);
     host->Press(x, y);
-    host->Action("clear");        /* slot 1 is the gap again */
+    host->Action("clear"); /* slot 1 is the gap again */
     ASSERT_EQ(a().pressDeck, DECK_BOTTOM) << "a clear leaves the press in place";
     host->reports.clear();
     recorder::Start();

@@ -107,7 +107,8 @@ TEST_F(Painting, EraseRestoresTheRail)
     Make(400, 200);
     const AbacusPart &a = host->part();
     EXPECT_EQ(Record(a.eraseGC, a.eraseGC, DECK_BOTTOM, 0, 7),
-              (std::vector<std::string>{"XFillRectangle erase 364 179 25 16", "XFillRectangle frame 376 179 1 17"}));
+              (std::vector<std::string>{"XFillRectangle erase 364 179 25 16",
+                                        "XFillRectangle frame 376 179 1 17"}));
     /* Only the pair of erase GCs erases: a fill in the background colour still draws a bead. */
     EXPECT_EQ(Record(a.eraseGC, a.borderGC, DECK_BOTTOM, 0, 7).size(), 6u);
 }
@@ -130,8 +131,9 @@ TEST_F(Painting, CircularBeadFillsFirst)
 {
     Make(284, 200); /* pitch (23, 17): a bead 15 by 15 */
     const AbacusPart &a = host->part();
-    EXPECT_EQ(Record(a.beadGC, a.borderGC, DECK_TOP, 11, 3),
-              (std::vector<std::string>{"XFillArc bead 8 39 14 14 0 23040", "XDrawArc border 8 39 14 14 0 23040"}));
+    EXPECT_EQ(
+        Record(a.beadGC, a.borderGC, DECK_TOP, 11, 3),
+        (std::vector<std::string>{"XFillArc bead 8 39 14 14 0 23040", "XDrawArc border 8 39 14 14 0 23040"}));
 }
 
 TEST_F(Painting, BeadsTooSmallForCirclesKeepTheirRectangles)
@@ -139,7 +141,8 @@ TEST_F(Painting, BeadsTooSmallForCirclesKeepTheirRectangles)
     Make(99, 200); /* beads 0 wide: vertical, circles of diameter -1 skipped */
     const AbacusPart &a = host->part();
     const auto lines = Record(a.beadGC, a.borderGC, DECK_TOP, 11, 3);
-    EXPECT_EQ(lines, (std::vector<std::string>{"XDrawRectangle border 6 39 0 15", "XFillRectangle bead 6 39 0 15"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"XDrawRectangle border 6 39 0 15", "XFillRectangle bead 6 39 0 15"}));
 }
 
 TEST_F(Painting, FrameOfTheDefaultLayout)
@@ -149,40 +152,26 @@ TEST_F(Painting, FrameOfTheDefaultLayout)
     PaintFrame(host->abacus(), host->part().frameGC);
     const auto lines = recorder::Stop(host->part());
     /* Each deck: top, bottom, left and right edges, then the twelve rails from the left. */
+    // clang-format off: one request a line, as the server receives them
     const std::vector<std::string> expected = {
-        "XFillRectangle frame 4 3 391 1",
-        "XFillRectangle frame 4 72 391 1",
-        "XFillRectangle frame 4 3 1 69",
-        "XFillRectangle frame 395 3 1 70",
-        "XFillRectangle frame 24 4 1 68",
-        "XFillRectangle frame 56 4 1 68",
-        "XFillRectangle frame 88 4 1 68",
-        "XFillRectangle frame 120 4 1 68",
-        "XFillRectangle frame 152 4 1 68",
-        "XFillRectangle frame 184 4 1 68",
-        "XFillRectangle frame 216 4 1 68",
-        "XFillRectangle frame 248 4 1 68",
-        "XFillRectangle frame 280 4 1 68",
-        "XFillRectangle frame 312 4 1 68",
-        "XFillRectangle frame 344 4 1 68",
-        "XFillRectangle frame 376 4 1 68",
-        "XFillRectangle frame 4 75 391 1",
-        "XFillRectangle frame 4 195 391 1",
-        "XFillRectangle frame 4 75 1 120",
-        "XFillRectangle frame 395 75 1 121",
-        "XFillRectangle frame 24 76 1 119",
-        "XFillRectangle frame 56 76 1 119",
-        "XFillRectangle frame 88 76 1 119",
-        "XFillRectangle frame 120 76 1 119",
-        "XFillRectangle frame 152 76 1 119",
-        "XFillRectangle frame 184 76 1 119",
-        "XFillRectangle frame 216 76 1 119",
-        "XFillRectangle frame 248 76 1 119",
-        "XFillRectangle frame 280 76 1 119",
-        "XFillRectangle frame 312 76 1 119",
-        "XFillRectangle frame 344 76 1 119",
-        "XFillRectangle frame 376 76 1 119",
+        "XFillRectangle frame 4 3 391 1",    "XFillRectangle frame 4 72 391 1",
+        "XFillRectangle frame 4 3 1 69",     "XFillRectangle frame 395 3 1 70",
+        "XFillRectangle frame 24 4 1 68",    "XFillRectangle frame 56 4 1 68",
+        "XFillRectangle frame 88 4 1 68",    "XFillRectangle frame 120 4 1 68",
+        "XFillRectangle frame 152 4 1 68",   "XFillRectangle frame 184 4 1 68",
+        "XFillRectangle frame 216 4 1 68",   "XFillRectangle frame 248 4 1 68",
+        "XFillRectangle frame 280 4 1 68",   "XFillRectangle frame 312 4 1 68",
+        "XFillRectangle frame 344 4 1 68",   "XFillRectangle frame 376 4 1 68",
+        "XFillRectangle frame 4 75 391 1",   "XFillRectangle frame 4 195 391 1",
+        "XFillRectangle frame 4 75 1 120",   "XFillRectangle frame 395 75 1 121",
+        "XFillRectangle frame 24 76 1 119",  "XFillRectangle frame 56 76 1 119",
+        "XFillRectangle frame 88 76 1 119",  "XFillRectangle frame 120 76 1 119",
+        "XFillRectangle frame 152 76 1 119", "XFillRectangle frame 184 76 1 119",
+        "XFillRectangle frame 216 76 1 119", "XFillRectangle frame 248 76 1 119",
+        "XFillRectangle frame 280 76 1 119", "XFillRectangle frame 312 76 1 119",
+        "XFillRectangle frame 344 76 1 119", "XFillRectangle frame 376 76 1 119",
     };
+    // clang-format on
     EXPECT_EQ(lines, expected);
 }
 
@@ -190,9 +179,12 @@ TEST_F(Painting, ExposeDrawsFrameThenEveryBeadThenReports)
 {
     Make(400, 200);
     std::size_t drawnAtReport = 0;
-    XtAddCallback(host->widget(), XtNselectCallback, [](Widget, XtPointer client, XtPointer) {
-        *static_cast<std::size_t *>(client) = recorder::Recorded();
-    }, &drawnAtReport);
+    XtAddCallback(
+        host->widget(), XtNselectCallback,
+        [](Widget, XtPointer client, XtPointer) {
+            *static_cast<std::size_t *>(client) = recorder::Recorded();
+        },
+        &drawnAtReport);
     recorder::Start();
     Redisplay(host->widget(), nullptr, nullptr);
     const auto lines = recorder::Stop(host->part());

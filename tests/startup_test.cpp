@@ -28,7 +28,8 @@ std::vector<std::vector<std::string>> atomBatches;
 
 /* The atoms the toolkit's realize of the shell looks up, and whether Xlib's
  * cache held each one just before it. */
-const char *const kRealizeAtoms[] = {"WM_LOCALE_NAME", "WM_CLIENT_LEADER", "WM_PROTOCOLS", "WM_DELETE_WINDOW"};
+const char *const kRealizeAtoms[] = {"WM_LOCALE_NAME", "WM_CLIENT_LEADER", "WM_PROTOCOLS",
+                                     "WM_DELETE_WINDOW"};
 std::vector<bool> cachedAtRealize;
 
 } // namespace
@@ -127,7 +128,8 @@ struct Chain {
     std::vector<std::string> steps;
 };
 
-Boolean Convert(Widget, Atom *, Atom *target, Atom *type, XtPointer *value, unsigned long *length, int *format)
+Boolean Convert(Widget, Atom *, Atom *target, Atom *type, XtPointer *value, unsigned long *length,
+                int *format)
 {
     if (*target != XA_STRING)
         return False;

@@ -103,12 +103,12 @@ TEST_P(Outside, PressesBeyondTheFrameReachTheNearestSlot)
     EXPECT_EQ(Until(c.value), std::vector<std::string>{std::string("tallyrod =") + c.value});
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Positions, Outside,
-    testing::Values(OutsideCase{"left", {}, 1, 186, "500000000000"}, OutsideCase{"right", {}, 398, 186, "5"},
-                    OutsideCase{"below", {}, 376, 199, "5"},
-                    OutsideCase{"aboveWithBeadsOnTop", {"-torient"}, 376, 0, "10"}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Positions, Outside,
+                         testing::Values(OutsideCase{"left", {}, 1, 186, "500000000000"},
+                                         OutsideCase{"right", {}, 398, 186, "5"},
+                                         OutsideCase{"below", {}, 376, 199, "5"},
+                                         OutsideCase{"aboveWithBeadsOnTop", {"-torient"}, 376, 0, "10"}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(User, AboveTheFrameAtRestIsTheGap)
 {
@@ -143,8 +143,8 @@ TEST_F(User, ClearGoesRailByRailThroughTheIntermediateValues)
     ClickBead(DECK_TOP, 2, 3);
     ASSERT_EQ(Until("711").back(), "tallyrod =711");
     user::Key(display, "c");
-    EXPECT_EQ(Until("0"), (std::vector<std::string>{"tallyrod =710", "tallyrod =700", "tallyrod =500",
-                                                     "tallyrod =0"}));
+    EXPECT_EQ(Until("0"),
+              (std::vector<std::string>{"tallyrod =710", "tallyrod =700", "tallyrod =500", "tallyrod =0"}));
 }
 
 TEST_F(User, Button3Clears)
@@ -178,7 +178,8 @@ TEST_F(User, ClearWhileTheButtonIsHeldLeavesNoBeadInTheGap)
     user::Release(display, 1);
     /* A move after the release shows that the program has handled it. */
     ClickBead(DECK_BOTTOM, 3, 3);
-    ASSERT_EQ(Until("1000"), std::vector<std::string>{"tallyrod =1000"}) << "the release itself moved nothing";
+    ASSERT_EQ(Until("1000"), std::vector<std::string>{"tallyrod =1000"})
+        << "the release itself moved nothing";
     EXPECT_EQ(PixelOf(display, abacus, x - 4, y), NamedPixel(display, "white")) << "slot 1 is the gap again";
 }
 

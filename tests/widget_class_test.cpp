@@ -50,29 +50,48 @@ const std::vector<ValidationCase> &ValidationCases()
     static const std::vector<ValidationCase> cases = {
         {"defaults", {}, {}, kDefaults},
         {"base16", {"*abacus.base: 16"}, {"Base in this version must be 10"}, kDefaults},
-        {"base5Top7", {"*abacus.base: 5", "*abacus.topNumber: 7"}, {"Base in this version must be 10"},
+        {"base5Top7",
+         {"*abacus.base: 5", "*abacus.topNumber: 7"},
+         {"Base in this version must be 10"},
          With(kDefaults, &Settings::topNumber, 7)},
         {"top0", {"*abacus.topNumber: 0"}, {"Number of Top Beads out of bounds, use 1..10"}, kDefaults},
-        {"top10Factor10", {"*abacus.topNumber: 10", "*abacus.topFactor: 10"}, {},
+        {"top10Factor10",
+         {"*abacus.topNumber: 10", "*abacus.topFactor: 10"},
+         {},
          With(With(kDefaults, &Settings::topNumber, 10), &Settings::topFactor, 10)},
         {"top11", {"*abacus.topNumber: 11"}, {"Number of Top Beads out of bounds, use 1..10"}, kDefaults},
-        {"bottom11", {"*abacus.bottomNumber: 11"}, {"Number of Bottom Beads out of bounds, use 1..10"},
+        {"bottom11",
+         {"*abacus.bottomNumber: 11"},
+         {"Number of Bottom Beads out of bounds, use 1..10"},
          kDefaults},
         {"bars0", {"*abacus.bars: 0"}, {"Number of Bars out of bounds, use 1..MAXINT"}, kDefaults},
         {"barsNegative", {"*abacus.bars: -5"}, {"Number of Bars out of bounds, use 1..MAXINT"}, kDefaults},
         {"bars1", {"*abacus.bars: 1"}, {}, With(kDefaults, &Settings::bars, 1)},
-        {"barsBeyondCounter", {"*abacus.bars: 2147483647"},
-         {"Number of Bars too large for the counter, use 1..2147483644"}, kDefaults},
-        {"spaces0", {"*abacus.spaces: 0"}, {"Number of Spaces out of bounds, use 1..MAXINT"}, kDefaults},
-        {"spacesBeyondLayout", {"*abacus.spaces: 2000000000"},
-         {"Number of Spaces too large for the layout, use 1..1073741813"}, kDefaults},
-        {"topFactor11", {"*abacus.topFactor: 11"}, {"Factor of Top Beads out of bounds, use 1..10"}, kDefaults},
-        {"bottomFactor0", {"*abacus.bottomFactor: 0"}, {"Factor of Bottom Beads out of bounds, use 1..10"},
+        {"barsBeyondCounter",
+         {"*abacus.bars: 2147483647"},
+         {"Number of Bars too large for the counter, use 1..2147483644"},
          kDefaults},
-        {"delayNegative", {"*abacus.delay: -250"}, {"Delay out of bounds, use 0..MAXINT"},
+        {"spaces0", {"*abacus.spaces: 0"}, {"Number of Spaces out of bounds, use 1..MAXINT"}, kDefaults},
+        {"spacesBeyondLayout",
+         {"*abacus.spaces: 2000000000"},
+         {"Number of Spaces too large for the layout, use 1..1073741813"},
+         kDefaults},
+        {"topFactor11",
+         {"*abacus.topFactor: 11"},
+         {"Factor of Top Beads out of bounds, use 1..10"},
+         kDefaults},
+        {"bottomFactor0",
+         {"*abacus.bottomFactor: 0"},
+         {"Factor of Bottom Beads out of bounds, use 1..10"},
+         kDefaults},
+        {"delayNegative",
+         {"*abacus.delay: -250"},
+         {"Delay out of bounds, use 0..MAXINT"},
          With(kDefaults, &Settings::delay, 250)},
         {"delay0", {"*abacus.delay: 0"}, {}, With(kDefaults, &Settings::delay, 0)},
-        {"delayMostNegative", {"*abacus.delay: -2147483648"}, {"Delay out of bounds, use 0..MAXINT"},
+        {"delayMostNegative",
+         {"*abacus.delay: -2147483648"},
+         {"Delay out of bounds, use 0..MAXINT"},
          With(kDefaults, &Settings::delay, INT_MAX)},
         {"allBadInOrder",
          {"*abacus.delay: -1", "*abacus.bottomFactor: 11", "*abacus.topFactor: 0", "*abacus.spaces: 0",
@@ -122,8 +141,9 @@ TEST(Validation, SetValuesRepairsWithTheSameWarnings)
     AbacusHost host({}, 400, 200, false);
     WarningLog::Clear();
     XtVaSetValues(host.widget(), XtNtopFactor, 0, XtNdelay, -7, nullptr);
-    EXPECT_EQ(WarningLog::Messages(), (std::vector<std::string>{"Factor of Top Beads out of bounds, use 1..10",
-                                                                "Delay out of bounds, use 0..MAXINT"}));
+    EXPECT_EQ(WarningLog::Messages(),
+              (std::vector<std::string>{"Factor of Top Beads out of bounds, use 1..10",
+                                        "Delay out of bounds, use 0..MAXINT"}));
     EXPECT_EQ(ReadBack(host.widget()).topFactor, 5);
     EXPECT_EQ(ReadBack(host.widget()).delay, 7);
 }
@@ -327,7 +347,8 @@ TEST_F(SetValues, RepairedValueEqualToTheCurrentIsNoChange)
     MoveOneBead(host);
     WarningLog::Clear();
     XtVaSetValues(host.widget(), XtNbars, 0, nullptr);
-    EXPECT_EQ(WarningLog::Messages(), std::vector<std::string>{"Number of Bars out of bounds, use 1..MAXINT"});
+    EXPECT_EQ(WarningLog::Messages(),
+              std::vector<std::string>{"Number of Bars out of bounds, use 1..MAXINT"});
     EXPECT_EQ(host.part().bars, 12);
     EXPECT_EQ(host.part().decks[DECK_BOTTOM].counted[0], 1) << "nothing was rebuilt";
 }

@@ -46,6 +46,8 @@ constexpr int kMaxSpaces = (INT_MAX - 2 * kBase) / 2;
 /* A default as the resource list holds it: the toolkit never writes to it. */
 constexpr XtPointer Text(const char *text) { return const_cast<char *>(text); }
 
+/* One entry a resource: name, class and type, then where it lies and its default. */
+// clang-format off
 #define offset(field) XtOffsetOf(AbacusRec, field)
 XtResource resources[] = {
     {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width),
@@ -82,6 +84,7 @@ XtResource resources[] = {
      XtRCallback, nullptr},
 };
 #undef offset
+// clang-format on
 
 /* The actions the translations below name, with their procedures in
  * Actions.cpp.  A button press starts there: see the map at the top of
@@ -207,14 +210,12 @@ void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
 
 bool BeadGroupDiffers(const AbacusPart &c, const AbacusPart &n)
 {
-    return c.bars != n.bars ||
-           c.decks[DECK_BOTTOM].orient != n.decks[DECK_BOTTOM].orient ||
+    return c.bars != n.bars || c.decks[DECK_BOTTOM].orient != n.decks[DECK_BOTTOM].orient ||
            c.decks[DECK_TOP].orient != n.decks[DECK_TOP].orient ||
            c.decks[DECK_BOTTOM].beads != n.decks[DECK_BOTTOM].beads ||
            c.decks[DECK_TOP].beads != n.decks[DECK_TOP].beads ||
            c.decks[DECK_BOTTOM].factor != n.decks[DECK_BOTTOM].factor ||
-           c.decks[DECK_TOP].factor != n.decks[DECK_TOP].factor ||
-           c.spaces != n.spaces || c.base != n.base;
+           c.decks[DECK_TOP].factor != n.decks[DECK_TOP].factor || c.spaces != n.spaces || c.base != n.base;
 }
 
 Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
@@ -228,8 +229,7 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
     ValidateResources(w);
 
     const bool backgroundChanged = cw->core.background_pixel != w->core.background_pixel;
-    if (cw->abacus.beadColor != a.beadColor || cw->abacus.beadBorder != a.beadBorder ||
-        backgroundChanged) {
+    if (cw->abacus.beadColor != a.beadColor || cw->abacus.beadBorder != a.beadBorder || backgroundChanged) {
         RenewGC(w, a.beadGC, a.beadColor);
         RenewGC(w, a.borderGC, a.beadBorder);
         RenewGC(w, a.eraseGC, w->core.background_pixel);
@@ -305,12 +305,14 @@ void ValidateResources(AbacusWidget w)
         {a.base, kBase, kBase, "Base in this version must be 10", nullptr, kBase},
         {a.bars, 1, kMaxBars, "Number of Bars out of bounds, use 1..MAXINT",
          "Number of Bars too large for the counter, use 1..%d", Number(kDefaultBars)},
-        {top.beads, 1, kBase, "Number of Top Beads out of bounds, use 1..%d", nullptr, Number(kDefaultTopBeads)},
+        {top.beads, 1, kBase, "Number of Top Beads out of bounds, use 1..%d", nullptr,
+         Number(kDefaultTopBeads)},
         {bottom.beads, 1, kBase, "Number of Bottom Beads out of bounds, use 1..%d", nullptr,
          Number(kDefaultBottomBeads)},
         {a.spaces, 1, kMaxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
          "Number of Spaces too large for the layout, use 1..%d", Number(kDefaultSpaces)},
-        {top.factor, 1, kBase, "Factor of Top Beads out of bounds, use 1..%d", nullptr, Number(kDefaultTopFactor)},
+        {top.factor, 1, kBase, "Factor of Top Beads out of bounds, use 1..%d", nullptr,
+         Number(kDefaultTopFactor)},
         {bottom.factor, 1, kBase, "Factor of Bottom Beads out of bounds, use 1..%d", nullptr,
          Number(kDefaultBottomFactor)},
         {a.delay, 0, INT_MAX, "Delay out of bounds, use 0..MAXINT", nullptr, std::nullopt},

@@ -55,7 +55,7 @@ extern "C" {
 /* Call data of selectCallback.  value is the counter without leading zeros;
  * it belongs to the widget and is valid only during the call. */
 typedef struct {
-    int kind;      /* not used */
+    int kind; /* not used */
     char *value;
 } AbacusSelectData;
 

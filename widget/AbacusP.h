@@ -15,12 +15,12 @@ extern "C" {
 #define DECK_TOP 1
 
 typedef struct {
-    int beads;       /* beads on each rail of the deck */
-    Boolean orient;  /* False: the upper group counts; True: the lower */
-    int factor;      /* worth of one counting bead */
-    int *counted;    /* per rail: beads in the upper group */
-    int slots;       /* beads + spaces */
-    short height;    /* rows given to the deck, cut to 16 bits (see AbacusPart) */
+    int beads;      /* beads on each rail of the deck */
+    Boolean orient; /* False: the upper group counts; True: the lower */
+    int factor;     /* worth of one counting bead */
+    int *counted;   /* per rail: beads in the upper group */
+    int slots;      /* beads + spaces */
+    short height;   /* rows given to the deck, cut to 16 bits (see AbacusPart) */
 } BeadDeck;
 
 /*
@@ -43,35 +43,35 @@ typedef struct {
 } WideLayout;
 
 typedef struct {
-    Pixel foreground;   /* frame, middle bar and rails */
-    Pixel beadColor;    /* bead fill */
-    Pixel beadBorder;   /* bead outline */
-    BeadDeck decks[2];  /* DECK_BOTTOM, DECK_TOP */
-    int pressDeck;      /* deck of a pending button-1 press, -1 for none */
+    Pixel foreground;  /* frame, middle bar and rails */
+    Pixel beadColor;   /* bead fill */
+    Pixel beadBorder;  /* bead outline */
+    BeadDeck decks[2]; /* DECK_BOTTOM, DECK_TOP */
+    int pressDeck;     /* deck of a pending button-1 press, -1 for none */
     int pressRail;
-    int pressSlot;      /* counted from 1 */
-    int bars;           /* rails */
-    int spaces;         /* empty slots on each rail of a deck */
-    int base;           /* radix, always 10 */
-    int delay;          /* milliseconds between animation steps */
+    int pressSlot; /* counted from 1 */
+    int bars;      /* rails */
+    int spaces;    /* empty slots on each rail of a deck */
+    int base;      /* radix, always 10 */
+    int delay;     /* milliseconds between animation steps */
     /* The next five fields and each deck's height are the record's 16-bit
      * copy of the layout, kept filled by resize for those who read the
      * record (exact wherever a value fits); the widget itself never reads
      * them, it draws and hit-tests by layout below. */
-    short frameWidth;   /* drawn frame width + 2 */
-    XPoint beadSize;    /* pitch - gap */
-    XPoint pitch;       /* rail to rail, slot to slot */
-    XPoint gap;         /* (8, 2) */
-    XPoint origin;      /* top-left pixel of the frame */
-    int digitCount;     /* bytes of digits, NUL included: bars + 3 */
-    char *digits;       /* the counter, most significant digit first */
+    short frameWidth; /* drawn frame width + 2 */
+    XPoint beadSize;  /* pitch - gap */
+    XPoint pitch;     /* rail to rail, slot to slot */
+    XPoint gap;       /* (8, 2) */
+    XPoint origin;    /* top-left pixel of the frame */
+    int digitCount;   /* bytes of digits, NUL included: bars + 3 */
+    char *digits;     /* the counter, most significant digit first */
     GC frameGC;
     GC beadGC;
     GC borderGC;
     GC eraseGC;
     XtCallbackList select;
-    WideLayout layout;  /* the layout drawing and the hit test use, as resize stored it */
-    unsigned rebuilds;  /* counts RebuildBeads, for a move whose report rebuilt the beads */
+    WideLayout layout; /* the layout drawing and the hit test use, as resize stored it */
+    unsigned rebuilds; /* counts RebuildBeads, for a move whose report rebuilt the beads */
 } AbacusPart;
 
 typedef struct _AbacusRec {

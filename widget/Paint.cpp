@@ -75,12 +75,15 @@ private:
  */
 class Checked {
 public:
-    explicit Checked(AbacusWidget w) : out_(w), width_(w->abacus.layout.width), height_(w->abacus.layout.height) {}
+    explicit Checked(AbacusWidget w)
+        : out_(w), width_(w->abacus.layout.width), height_(w->abacus.layout.height)
+    {}
 
     /* A cell wholly outside the protocol's range cannot show. */
     static bool Shows(const BeadBox &b)
     {
-        return b.x <= kMaxCoord && b.y <= kMaxCoord && b.x + b.width >= kMinCoord && b.y + b.height >= kMinCoord;
+        return b.x <= kMaxCoord && b.y <= kMaxCoord && b.x + b.width >= kMinCoord &&
+               b.y + b.height >= kMinCoord;
     }
 
     void Fill(GC gc, long long x, long long y, long long width, long long height) const

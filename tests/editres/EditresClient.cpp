@@ -139,8 +139,8 @@ Client::Client()
         throw std::runtime_error("editres client: cannot open the display");
     const std::string selectionName =
         "EditresComm" + std::to_string(getpid()) + "_" + std::to_string(clientCounter++);
-    const char *names[] = {"Editres", "EditresCommand", "EditresProtocol", "EditresClientVal",
-                           selectionName.c_str(), "EditresReply"};
+    const char *names[] = {"Editres",          "EditresCommand",      "EditresProtocol",
+                           "EditresClientVal", selectionName.c_str(), "EditresReply"};
     Atom atoms[6];
     XInternAtoms(display_, const_cast<char **>(names), 6, False, atoms);
     editres_ = atoms[0];
@@ -220,8 +220,8 @@ std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned
     unsigned long items, after;
     unsigned char *data = nullptr;
     std::vector<unsigned char> reply;
-    if (XGetWindowProperty(display_, window_, reply_, 0, 1L << 24, True, AnyPropertyType, &type, &format, &items,
-                           &after, &data) == Success) {
+    if (XGetWindowProperty(display_, window_, reply_, 0, 1L << 24, True, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success) {
         if (type == protocol_ && format == 8)
             reply.assign(data, data + items);
         XFree(data);

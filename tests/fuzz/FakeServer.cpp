@@ -25,7 +25,8 @@ AbacusWidget current = nullptr;
 
 void CheckTarget(Display *display, Drawable drawable)
 {
-    FUZZ_CHECK(display == kDisplay, "a request went to display %p, not the widget's", static_cast<void *>(display));
+    FUZZ_CHECK(display == kDisplay, "a request went to display %p, not the widget's",
+               static_cast<void *>(display));
     FUZZ_CHECK(drawable == kWindow, "a request went to drawable 0x%lx, not the widget's window", drawable);
 }
 
@@ -43,8 +44,8 @@ void Record(Kind kind, Display *display, Drawable drawable, GC gc, int x, int y,
 void RecordArc(Kind kind, Display *display, Drawable drawable, GC gc, int x, int y, unsigned width,
                unsigned height, int angle1, int angle2)
 {
-    FUZZ_CHECK(angle1 == 0 && angle2 == kFullCircle, "%s with angles %d, %d, not a full circle", KindName(kind),
-               angle1, angle2);
+    FUZZ_CHECK(angle1 == 0 && angle2 == kFullCircle, "%s with angles %d, %d, not a full circle",
+               KindName(kind), angle1, angle2);
     FUZZ_CHECK(width == height, "%s of %u x %u, not a circle", KindName(kind), width, height);
     Record(kind, display, drawable, gc, x, y, width, height, angle1, angle2);
 }
@@ -65,12 +66,18 @@ void Fail(const char *format, ...)
 const char *KindName(Kind kind)
 {
     switch (kind) {
-    case Kind::FillRectangle: return "XFillRectangle";
-    case Kind::DrawRectangle: return "XDrawRectangle";
-    case Kind::FillArc: return "XFillArc";
-    case Kind::DrawArc: return "XDrawArc";
-    case Kind::Flush: return "XFlush";
-    case Kind::Report: return "report";
+    case Kind::FillRectangle:
+        return "XFillRectangle";
+    case Kind::DrawRectangle:
+        return "XDrawRectangle";
+    case Kind::FillArc:
+        return "XFillArc";
+    case Kind::DrawArc:
+        return "XDrawArc";
+    case Kind::Flush:
+        return "XFlush";
+    case Kind::Report:
+        return "report";
     }
     return "?";
 }
@@ -162,8 +169,9 @@ void CheckCounter(Abacus &abacus, const RailValue &model)
                    want.size() - 1 - at, a.digits + from, want.c_str() + from);
     }
     const bool zero = want.find_first_not_of('0') == std::string::npos;
-    FUZZ_CHECK(static_cast<bool>(tallyrod::CounterIsZero(abacus.widget())) == zero, "CounterIsZero says %d, the value is %s",
-               tallyrod::CounterIsZero(abacus.widget()), zero ? "0" : "not 0");
+    FUZZ_CHECK(static_cast<bool>(tallyrod::CounterIsZero(abacus.widget())) == zero,
+               "CounterIsZero says %d, the value is %s", tallyrod::CounterIsZero(abacus.widget()),
+               zero ? "0" : "not 0");
 
     const std::size_t before = requests.size();
     tallyrod::ReportValue(abacus.widget());
@@ -193,13 +201,15 @@ int __wrap_XDrawRectangle(Display *d, Drawable w, GC gc, int x, int y, unsigned 
     return 1;
 }
 
-int __wrap_XFillArc(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height, int a1, int a2)
+int __wrap_XFillArc(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height, int a1,
+                    int a2)
 {
     fake::RecordArc(Kind::FillArc, d, w, gc, x, y, width, height, a1, a2);
     return 1;
 }
 
-int __wrap_XDrawArc(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height, int a1, int a2)
+int __wrap_XDrawArc(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height, int a1,
+                    int a2)
 {
     fake::RecordArc(Kind::DrawArc, d, w, gc, x, y, width, height, a1, a2);
     return 1;
@@ -212,15 +222,9 @@ int __wrap_XFlush(Display *d)
     return 1;
 }
 
-void __wrap_XtWarning(String message)
-{
-    fake::warnings.emplace_back(message);
-}
+void __wrap_XtWarning(String message) { fake::warnings.emplace_back(message); }
 
-void __wrap_XtError(String message)
-{
-    fake::Fail("XtError: %s", message);
-}
+void __wrap_XtError(String message) { fake::Fail("XtError: %s", message); }
 
 void __wrap_XtCallCallbacks(Widget widget, String name, XtPointer callData)
 {

@@ -17,10 +17,10 @@ namespace fake {
 
 /* Prints the message and aborts, which libFuzzer reports as a crash. */
 [[noreturn]] void Fail(const char *format, ...) __attribute__((format(printf, 1, 2)));
-#define FUZZ_CHECK(cond, ...)          \
-    do {                               \
-        if (!(cond))                   \
-            ::fake::Fail(__VA_ARGS__); \
+#define FUZZ_CHECK(cond, ...)                                                                                \
+    do {                                                                                                     \
+        if (!(cond))                                                                                         \
+            ::fake::Fail(__VA_ARGS__);                                                                       \
     } while (0)
 
 enum class Kind { FillRectangle, DrawRectangle, FillArc, DrawArc, Flush, Report };

@@ -84,9 +84,12 @@ int ChooseBars(fake::Input &in)
 int ChooseRail(fake::Input &in, int bars)
 {
     switch (in.U8() % 4) {
-    case 0: return 0;
-    case 1: return bars - 1;
-    default: return static_cast<int>(in.Range(0, bars - 1));
+    case 0:
+        return 0;
+    case 1:
+        return bars - 1;
+    default:
+        return static_cast<int>(in.Range(0, bars - 1));
     }
 }
 
@@ -95,10 +98,18 @@ void Start(fake::Input &in, Counter &counter)
     const std::uint8_t mode = in.U8() % 4;
     for (int rail = 0; rail < counter.Bars(); rail++) {
         switch (mode) {
-        case 0: counter.Set(rail, 0); break;
-        case 1: counter.Set(rail, 9); break; /* all nines: the next unit carries across the whole text */
-        case 2: counter.Set(rail, kRailMost); break;
-        default: counter.Set(rail, in.U8() % (kRailMost + 1)); break;
+        case 0:
+            counter.Set(rail, 0);
+            break;
+        case 1:
+            counter.Set(rail, 9);
+            break; /* all nines: the next unit carries across the whole text */
+        case 2:
+            counter.Set(rail, kRailMost);
+            break;
+        default:
+            counter.Set(rail, in.U8() % (kRailMost + 1));
+            break;
         }
     }
     counter.Written();

@@ -38,7 +38,10 @@ constexpr long long kMinCoord = -32768, kMaxCoord = 32767, kMaxSize = 65535;
 struct Box {
     long long x0, y0, x1, y1;
     bool Empty() const { return x1 < x0 || y1 < y0; }
-    bool Contains(const Box &b) const { return b.Empty() || (x0 <= b.x0 && b.x1 <= x1 && y0 <= b.y0 && b.y1 <= y1); }
+    bool Contains(const Box &b) const
+    {
+        return b.Empty() || (x0 <= b.x0 && b.x1 <= x1 && y0 <= b.y0 && b.y1 <= y1);
+    }
     bool operator==(const Box &b) const
     {
         return (Empty() && b.Empty()) || (x0 == b.x0 && y0 == b.y0 && x1 == b.x1 && y1 == b.y1);
@@ -120,7 +123,10 @@ public:
 
     long long DeckTop(int deck) const { return deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight; }
     long long BoxHeight(int deck) const { return l_.pitchY * a_.decks[deck].slots + l_.gapY; }
-    tallyrod::BeadBox Cell(int deck, int rail, int slot) const { return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot); }
+    tallyrod::BeadBox Cell(int deck, int rail, int slot) const
+    {
+        return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot);
+    }
     /* Left column of the cells of the leftmost rail; column c lies c pitches to its right. */
     long long FirstCellX() const { return Cell(DECK_TOP, a_.bars - 1, 1).x; }
 
@@ -191,25 +197,27 @@ public:
             if (cell.erase) {
                 /* The erased rail piece runs on over the background row below the cell. */
                 CutFill(what, {a_.eraseGC, {b.x, b.y, b.x + b.width, b.y + b.height}}, k);
-                CutFill(what, {a_.frameGC, {b.x + b.width / 2, b.y, b.x + b.width / 2, b.y + b.height + 1}}, k);
+                CutFill(what, {a_.frameGC, {b.x + b.width / 2, b.y, b.x + b.width / 2, b.y + b.height + 1}},
+                        k);
                 continue;
             }
             const Box box{b.x, b.y, b.x + b.width, b.y + b.height};
             for (; k < out.size() && out[k].kind != Kind::Report && InCellOf(out[k], cell); k++)
                 FUZZ_CHECK(box.Contains(Extent(out[k])),
                            "%s: %s (%lld, %lld, %lld, %lld) leaves its cell (%lld, %lld)-(%lld, %lld)", what,
-                           fake::KindName(out[k].kind), out[k].x, out[k].y, out[k].width, out[k].height, box.x0,
-                           box.y0, box.x1, box.y1);
+                           fake::KindName(out[k].kind), out[k].x, out[k].y, out[k].width, out[k].height,
+                           box.x0, box.y0, box.x1, box.y1);
         }
         if (report_) {
             FUZZ_CHECK(k < out.size() && out[k].kind == Kind::Report, "%s: no report after the beads", what);
             k++;
         }
         FUZZ_CHECK(k == out.size(),
-                   "%s: %zu requests more than the picture has, the first %s %s (%lld, %lld, %lld, %lld) outside the "
+                   "%s: %zu requests more than the picture has, the first %s %s (%lld, %lld, %lld, %lld) "
+                   "outside the "
                    "cells painted",
-                   what, out.size() - k, fake::KindName(out[k].kind), abacus_.GCName(out[k].gc), out[k].x, out[k].y,
-                   out[k].width, out[k].height);
+                   what, out.size() - k, fake::KindName(out[k].kind), abacus_.GCName(out[k].gc), out[k].x,
+                   out[k].y, out[k].width, out[k].height);
     }
 
 private:
@@ -228,7 +236,8 @@ private:
         const Box reach = Intersect(window, {kMinCoord, kMinCoord, kMaxCoord, kMaxCoord});
         const Box shown = Intersect(f.box, reach);
         const bool fits = f.box.x0 >= kMinCoord && f.box.x0 <= kMaxCoord && f.box.y0 >= kMinCoord &&
-                          f.box.y0 <= kMaxCoord && f.box.x1 - f.box.x0 < kMaxSize && f.box.y1 - f.box.y0 < kMaxSize;
+                          f.box.y0 <= kMaxCoord && f.box.x1 - f.box.x0 < kMaxSize &&
+                          f.box.y1 - f.box.y0 < kMaxSize;
         if (!fits && shown.Empty())
             return;
         const std::vector<fake::Request> &out = fake::requests;
@@ -237,9 +246,9 @@ private:
                    f.box.y0, f.box.x1, f.box.y1);
         const Box sent = Extent(out[k]);
         FUZZ_CHECK(fits ? sent == f.box : f.box.Contains(sent) && Intersect(sent, reach) == shown,
-                   "%s: fill %s (%lld, %lld)-(%lld, %lld) sent as (%lld, %lld, %lld, %lld), which is not %s", what,
-                   abacus_.GCName(f.gc), f.box.x0, f.box.y0, f.box.x1, f.box.y1, out[k].x, out[k].y, out[k].width,
-                   out[k].height, fits ? "the whole of it" : "its part in the window");
+                   "%s: fill %s (%lld, %lld)-(%lld, %lld) sent as (%lld, %lld, %lld, %lld), which is not %s",
+                   what, abacus_.GCName(f.gc), f.box.x0, f.box.y0, f.box.x1, f.box.y1, out[k].x, out[k].y,
+                   out[k].width, out[k].height, fits ? "the whole of it" : "its part in the window");
         k++;
     }
 
@@ -265,7 +274,8 @@ class RailArray {
 public:
     explicit RailArray(int bars) : bytes_(sizeof(int) * static_cast<std::size_t>(bars))
     {
-        void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void *p =
+            mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         FUZZ_CHECK(p != MAP_FAILED, "cannot map %zu bytes for the rails", bytes_);
         data_ = static_cast<int *>(p);
     }
@@ -282,10 +292,14 @@ private:
 int ChooseCount(fake::Input &in, long long most)
 {
     switch (in.U8() % 4) {
-    case 0: return static_cast<int>(in.Range(1, 24));
-    case 1: return static_cast<int>(in.Range(1, 70000));
-    case 2: return static_cast<int>(in.Range(most - 40000, most));
-    default: return static_cast<int>(in.Range(1, most));
+    case 0:
+        return static_cast<int>(in.Range(1, 24));
+    case 1:
+        return static_cast<int>(in.Range(1, 70000));
+    case 2:
+        return static_cast<int>(in.Range(most - 40000, most));
+    default:
+        return static_cast<int>(in.Range(1, most));
     }
 }
 
@@ -293,18 +307,29 @@ void CheckLayoutFields(fake::Abacus &abacus, const WideLayout &l)
 {
     const AbacusPart &a = abacus.part();
     const WideLayout &wide = a.layout;
-    const long long got[] = {wide.gapX, wide.gapY, wide.pitchX, wide.pitchY, wide.frameWidth, wide.topHeight,
-                             wide.bottomHeight, wide.originX, wide.originY, wide.beadX, wide.beadY};
-    const long long want[] = {l.gapX, l.gapY, l.pitchX, l.pitchY, l.frameWidth, l.topHeight,
-                              l.bottomHeight, l.originX, l.originY, l.beadX, l.beadY};
-    const short field[] = {a.gap.x, a.gap.y, a.pitch.x, a.pitch.y, a.frameWidth, a.decks[DECK_TOP].height,
-                           a.decks[DECK_BOTTOM].height, a.origin.x, a.origin.y, a.beadSize.x, a.beadSize.y};
-    const char *names[] = {"gap.x", "gap.y", "pitch.x", "pitch.y", "frameWidth", "top height", "bottom height",
-                           "origin.x", "origin.y", "beadSize.x", "beadSize.y"};
+    const long long got[] = {wide.gapX,       wide.gapY,      wide.pitchX,       wide.pitchY,
+                             wide.frameWidth, wide.topHeight, wide.bottomHeight, wide.originX,
+                             wide.originY,    wide.beadX,     wide.beadY};
+    const long long want[] = {l.gapX,         l.gapY,    l.pitchX,  l.pitchY, l.frameWidth, l.topHeight,
+                              l.bottomHeight, l.originX, l.originY, l.beadX,  l.beadY};
+    const short field[] = {a.gap.x,
+                           a.gap.y,
+                           a.pitch.x,
+                           a.pitch.y,
+                           a.frameWidth,
+                           a.decks[DECK_TOP].height,
+                           a.decks[DECK_BOTTOM].height,
+                           a.origin.x,
+                           a.origin.y,
+                           a.beadSize.x,
+                           a.beadSize.y};
+    const char *names[] = {"gap.x",         "gap.y",    "pitch.x",  "pitch.y",    "frameWidth", "top height",
+                           "bottom height", "origin.x", "origin.y", "beadSize.x", "beadSize.y"};
     for (std::size_t i = 0; i < sizeof want / sizeof want[0]; i++) {
         FUZZ_CHECK(got[i] == want[i], "layout %s is %lld, expected %lld", names[i], got[i], want[i]);
         if (want[i] >= SHRT_MIN && want[i] <= SHRT_MAX)
-            FUZZ_CHECK(field[i] == want[i], "the 16-bit %s is %d where %lld fits", names[i], field[i], want[i]);
+            FUZZ_CHECK(field[i] == want[i], "the 16-bit %s is %d where %lld fits", names[i], field[i],
+                       want[i]);
     }
 }
 
@@ -322,12 +347,13 @@ void CheckHit(fake::Abacus &abacus, const WideLayout &l, int x, int y)
         yy -= l.topHeight;
     }
     const long long wantRail = std::clamp(a.bars - 1 - (xx - l.gapX / 2) / l.pitchX, 0LL, a.bars - 1LL);
-    const long long wantSlot = std::clamp((yy - l.gapY / 2) / l.pitchY + 1, 1LL, 0LL + a.decks[wantDeck].slots);
+    const long long wantSlot =
+        std::clamp((yy - l.gapY / 2) / l.pitchY + 1, 1LL, 0LL + a.decks[wantDeck].slots);
     const int c = a.decks[wantDeck].counted[wantRail];
     const bool wantHit = wantSlot <= c || wantSlot > c + static_cast<long long>(a.spaces);
     FUZZ_CHECK(deck == wantDeck && rail == wantRail && slot == wantSlot && hit == wantHit,
-               "(%d, %d) hits deck %d rail %d slot %d (%d), expected deck %d rail %lld slot %lld (%d)", x, y, deck,
-               rail, slot, hit, wantDeck, wantRail, wantSlot, wantHit);
+               "(%d, %d) hits deck %d rail %d slot %d (%d), expected deck %d rail %lld slot %lld (%d)", x, y,
+               deck, rail, slot, hit, wantDeck, wantRail, wantSlot, wantHit);
 }
 
 /* A point inside the cell of (deck, rail, slot) hits that slot. */
@@ -342,10 +368,11 @@ void CheckHitInCell(fake::Abacus &abacus, const Picture &picture, fake::Input &i
     if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
         return;
     int gotDeck, gotRail, gotSlot;
-    tallyrod::PointToBead(abacus.widget(), static_cast<int>(x), static_cast<int>(y), &gotDeck, &gotRail, &gotSlot);
+    tallyrod::PointToBead(abacus.widget(), static_cast<int>(x), static_cast<int>(y), &gotDeck, &gotRail,
+                          &gotSlot);
     FUZZ_CHECK(gotDeck == deck && gotRail == rail && gotSlot == slot,
-               "(%lld, %lld) lies in the cell of deck %d rail %d slot %d, but hits deck %d rail %d slot %d", x, y,
-               deck, rail, slot, gotDeck, gotRail, gotSlot);
+               "(%lld, %lld) lies in the cell of deck %d rail %d slot %d, but hits deck %d rail %d slot %d",
+               x, y, deck, rail, slot, gotDeck, gotRail, gotSlot);
 }
 
 } // namespace
@@ -388,8 +415,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         for (BeadDeck &deck : a.decks)
             deck.counted[a.bars - 1 - c] = in.U8() % (deck.beads + 1);
 
-    const GC pairs[][2] = {{a.beadGC, a.borderGC}, {a.borderGC, a.beadGC}, {a.eraseGC, a.eraseGC},
-                           {a.eraseGC, a.beadGC}};
+    const GC pairs[][2] = {
+        {a.beadGC, a.borderGC}, {a.borderGC, a.beadGC}, {a.eraseGC, a.eraseGC}, {a.eraseGC, a.beadGC}};
     int paints = 0;
     while (!in.Empty()) {
         fake::Clear();

@@ -36,8 +36,8 @@ fake::RailValue ValueOfBeads(const AbacusPart &a)
 
 std::size_t Count(Kind kind)
 {
-    return static_cast<std::size_t>(
-        std::count_if(fake::requests.begin(), fake::requests.end(), [kind](const fake::Request &r) { return r.kind == kind; }));
+    return static_cast<std::size_t>(std::count_if(fake::requests.begin(), fake::requests.end(),
+                                                  [kind](const fake::Request &r) { return r.kind == kind; }));
 }
 
 /*
@@ -50,7 +50,8 @@ class Cells {
 public:
     explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(abacus.part().layout)
     {
-        const long long cells = a_.bars * (a_.decks[DECK_BOTTOM].slots + static_cast<long long>(a_.decks[DECK_TOP].slots));
+        const long long cells =
+            a_.bars * (a_.decks[DECK_BOTTOM].slots + static_cast<long long>(a_.decks[DECK_TOP].slots));
         if (cells <= 20000 && !(l_.beadX == l_.beadY && l_.beadY <= 1))
             shown_.assign(static_cast<std::size_t>(cells), false);
     }
@@ -87,16 +88,22 @@ public:
                     const bool bead = slot <= c || slot > c + a_.spaces;
                     FUZZ_CHECK(shown_[Index(deck, rail, slot)] == bead,
                                "deck %d rail %d slot %d shows %s, the beads say %s", deck, rail, slot,
-                               shown_[Index(deck, rail, slot)] ? "a bead" : "nothing", bead ? "a bead" : "nothing");
+                               shown_[Index(deck, rail, slot)] ? "a bead" : "nothing",
+                               bead ? "a bead" : "nothing");
                 }
     }
 
 private:
-    tallyrod::BeadBox Cell(int deck, int rail, int slot) const { return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot); }
+    tallyrod::BeadBox Cell(int deck, int rail, int slot) const
+    {
+        return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot);
+    }
     std::size_t Index(int deck, int rail, int slot) const
     {
-        const long long before = deck == DECK_TOP ? a_.bars * static_cast<long long>(a_.decks[DECK_BOTTOM].slots) : 0;
-        return static_cast<std::size_t>(before + rail * static_cast<long long>(a_.decks[deck].slots) + slot - 1);
+        const long long before =
+            deck == DECK_TOP ? a_.bars * static_cast<long long>(a_.decks[DECK_BOTTOM].slots) : 0;
+        return static_cast<std::size_t>(before + rail * static_cast<long long>(a_.decks[deck].slots) + slot -
+                                        1);
     }
     /* The cells form a grid: column c (from the left) and row r of a deck lie
      * c and r pitches from the deck's first cell, that of the leftmost rail's slot 1. */
@@ -144,7 +151,8 @@ void Click(fake::Abacus &abacus, Cells &cells, int x, int y)
     XEvent press = Button(ButtonPress, x, y);
     tallyrod::SelectAbacus(widget, &press, nullptr, nullptr);
     FUZZ_CHECK(onBead ? a.pressDeck == deck && a.pressRail == rail && a.pressSlot == slot : a.pressDeck == -1,
-               "a press at (%d, %d) recorded deck %d, the hit test says %d", x, y, a.pressDeck, onBead ? deck : -1);
+               "a press at (%d, %d) recorded deck %d, the hit test says %d", x, y, a.pressDeck,
+               onBead ? deck : -1);
     const int before = onBead ? a.decks[deck].counted[rail] : 0;
 
     cells.Take();
@@ -158,11 +166,11 @@ void Click(fake::Abacus &abacus, Cells &cells, int x, int y)
     /* A bead of the upper group goes down with those below it; one of the lower group goes up. */
     const int want = slot <= before ? slot - 1 : slot - a.spaces;
     const int now = a.decks[deck].counted[rail];
-    FUZZ_CHECK(now == want, "pressing slot %d with %d beads above the gap left %d there, not %d", slot, before, now,
-               want);
+    FUZZ_CHECK(now == want, "pressing slot %d with %d beads above the gap left %d there, not %d", slot,
+               before, now, want);
     FUZZ_CHECK(Count(Kind::Report) == 1, "a move reported %zu times", Count(Kind::Report));
-    FUZZ_CHECK(Count(Kind::Flush) == static_cast<std::size_t>(a.spaces - 1), "a move of %d steps flushed %zu times",
-               a.spaces, Count(Kind::Flush));
+    FUZZ_CHECK(Count(Kind::Flush) == static_cast<std::size_t>(a.spaces - 1),
+               "a move of %d steps flushed %zu times", a.spaces, Count(Kind::Flush));
 }
 
 void Clear(fake::Abacus &abacus, Cells &cells)
@@ -234,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             break;
         default: {
             /* A clear between the press and the release. */
-            XEvent press = Button(ButtonPress, static_cast<std::int16_t>(in.U16()), static_cast<std::int16_t>(in.U16()));
+            XEvent press =
+                Button(ButtonPress, static_cast<std::int16_t>(in.U16()), static_cast<std::int16_t>(in.U16()));
             tallyrod::SelectAbacus(tallyrod::AsWidget(w), &press, nullptr, nullptr);
             Clear(abacus, cells);
             tallyrod::ReleaseAbacus(tallyrod::AsWidget(w), &press, nullptr, nullptr);
@@ -245,8 +254,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         cells.Compare();
         for (int rail = 0; rail < a.bars; rail++)
             for (const BeadDeck &d : a.decks)
-                FUZZ_CHECK(d.counted[rail] >= 0 && d.counted[rail] <= d.beads, "rail %d holds %d of %d beads above the gap",
-                           rail, d.counted[rail], d.beads);
+                FUZZ_CHECK(d.counted[rail] >= 0 && d.counted[rail] <= d.beads,
+                           "rail %d holds %d of %d beads above the gap", rail, d.counted[rail], d.beads);
         fake::CheckCounter(abacus, ValueOfBeads(a));
     }
     for (BeadDeck &d : a.decks)

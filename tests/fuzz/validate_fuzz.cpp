@@ -16,12 +16,15 @@ namespace {
 
 int ChooseValue(fake::Input &in)
 {
-    constexpr int kEdges[] = {INT_MIN, INT_MIN + 1, -1, 0, 1, 9, 10, 11, 12, 1073741813, 1073741814,
-                              2147483644, 2147483645, INT_MAX};
+    constexpr int kEdges[] = {INT_MIN, INT_MIN + 1, -1,         0,          1,          9,          10,
+                              11,      12,          1073741813, 1073741814, 2147483644, 2147483645, INT_MAX};
     switch (in.U8() % 4) {
-    case 0: return static_cast<int>(in.Range(-3, 13));
-    case 1: return kEdges[in.U8() % (sizeof kEdges / sizeof kEdges[0])];
-    default: return static_cast<int>(in.U32());
+    case 0:
+        return static_cast<int>(in.Range(-3, 13));
+    case 1:
+        return kEdges[in.U8() % (sizeof kEdges / sizeof kEdges[0])];
+    default:
+        return static_cast<int>(in.U32());
     }
 }
 
@@ -46,11 +49,13 @@ const Check kChecks[] = {
     {&AbacusPart::bars, 0, nullptr, 1, 2147483644, "Number of Bars out of bounds, use 1..MAXINT",
      "Number of Bars too large for the counter, use 1..2147483644", 12},
     {nullptr, DECK_TOP, &BeadDeck::beads, 1, 10, "Number of Top Beads out of bounds, use 1..10", nullptr, 2},
-    {nullptr, DECK_BOTTOM, &BeadDeck::beads, 1, 10, "Number of Bottom Beads out of bounds, use 1..10", nullptr, 5},
+    {nullptr, DECK_BOTTOM, &BeadDeck::beads, 1, 10, "Number of Bottom Beads out of bounds, use 1..10",
+     nullptr, 5},
     {&AbacusPart::spaces, 0, nullptr, 1, 1073741813, "Number of Spaces out of bounds, use 1..MAXINT",
      "Number of Spaces too large for the layout, use 1..1073741813", 2},
     {nullptr, DECK_TOP, &BeadDeck::factor, 1, 10, "Factor of Top Beads out of bounds, use 1..10", nullptr, 5},
-    {nullptr, DECK_BOTTOM, &BeadDeck::factor, 1, 10, "Factor of Bottom Beads out of bounds, use 1..10", nullptr, 1},
+    {nullptr, DECK_BOTTOM, &BeadDeck::factor, 1, 10, "Factor of Bottom Beads out of bounds, use 1..10",
+     nullptr, 1},
 };
 
 } // namespace
@@ -106,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const Check &c : kChecks) {
         const int value = FieldOf(a, c);
         FUZZ_CHECK(value >= c.low && value <= c.high, "%s left at %d", c.warning, value);
-        FUZZ_CHECK(value == FieldOf(want, c), "%s: %d became %d, expected %d", c.warning, FieldOf(old, c), value,
-                   FieldOf(want, c));
+        FUZZ_CHECK(value == FieldOf(want, c), "%s: %d became %d, expected %d", c.warning, FieldOf(old, c),
+                   value, FieldOf(want, c));
     }
     FUZZ_CHECK(a.delay == want.delay, "delay %d became %d, expected %d", old.delay, a.delay, want.delay);
 
@@ -117,12 +122,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     for (const Check &c : kChecks)
         FieldOf(after.abacus, c) = FieldOf(old, c);
     after.abacus.delay = old.delay;
-    FUZZ_CHECK(memcmp(&after, &before, sizeof after) == 0, "ValidateResources changed a field it does not check");
+    FUZZ_CHECK(memcmp(&after, &before, sizeof after) == 0,
+               "ValidateResources changed a field it does not check");
 
     fake::Clear();
     memcpy(&after, abacus.widget(), sizeof after);
     tallyrod::ValidateResources(abacus.widget());
-    FUZZ_CHECK(fake::warnings.empty(), "validating repaired values warns again: \"%s\"", fake::warnings[0].c_str());
+    FUZZ_CHECK(fake::warnings.empty(), "validating repaired values warns again: \"%s\"",
+               fake::warnings[0].c_str());
     FUZZ_CHECK(memcmp(&after, abacus.widget(), sizeof after) == 0, "validating repaired values changes them");
     fake::Clear();
     return 0;

@@ -21,7 +21,8 @@ int main(int argc, char **argv)
     }
     const int bars = atoi(argv[3]);
     const int deck = strcmp(argv[6], "upper") == 0 ? DECK_TOP : DECK_BOTTOM;
-    const WideLayout l = tallyrod::ComputeLayout(bars, atoi(argv[4]), atoi(argv[5]), atoll(argv[1]), atoll(argv[2]));
+    const WideLayout l =
+        tallyrod::ComputeLayout(bars, atoi(argv[4]), atoi(argv[5]), atoll(argv[1]), atoll(argv[2]));
     const tallyrod::BeadBox b = tallyrod::BeadCell(l, bars, deck, atoi(argv[7]), atoi(argv[8]));
     printf("%lld %lld\n", b.x + b.width / 2, b.y + b.height / 2);
     return 0;

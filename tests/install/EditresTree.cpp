@@ -27,8 +27,8 @@ int main(int argc, char **argv)
             return 1;
         }
         for (const editres::TreeEntry &entry : *tree)
-            printf("%*s%s %s 0x%x\n", static_cast<int>(2 * (entry.path.empty() ? 0 : entry.path.size() - 1)), "",
-                   entry.name.c_str(), entry.widgetClass.c_str(), entry.window);
+            printf("%*s%s %s 0x%x\n", static_cast<int>(2 * (entry.path.empty() ? 0 : entry.path.size() - 1)),
+                   "", entry.name.c_str(), entry.widgetClass.c_str(), entry.window);
     } catch (const std::runtime_error &e) {
         fprintf(stderr, "EditresTree: %s\n", e.what());
         return 2;

@@ -95,7 +95,8 @@ int main(int argc, char **argv)
     std::vector<std::pair<long, XColor>> rows;
     for (const XColor &colour : colours)
         rows.emplace_back(counts[colour.pixel], colour);
-    std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
     for (const auto &[count, colour] : rows)
         printf("#%02x%02x%02x %ld\n", colour.red >> 8, colour.green >> 8, colour.blue >> 8, count);
     XCloseDisplay(display);

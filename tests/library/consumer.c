@@ -36,24 +36,24 @@ int main(int argc, char **argv)
     Pixel bead = 0;
     XColor colour;
 
-    toplevel = XtOpenApplication(&app, "Consumer", NULL, 0, &argc, argv, NULL,
-                                 applicationShellWidgetClass, NULL, 0);
-    abacus = XtVaCreateManagedWidget("abacus", abacusWidgetClass, toplevel,
-                                     XtNwidth, 320, XtNheight, 240, XtNbars, 4, XtNspaces, 3,
-                                     XtNtopNumber, 1, XtNbottomNumber, 4, XtNtopOrient, True,
-                                     XtNdelay, 0,
-                                     XtVaTypedArg, XtNbeadColor, XtRString, "red", 4, NULL);
+    toplevel =
+        XtOpenApplication(&app, "Consumer", NULL, 0, &argc, argv, NULL, applicationShellWidgetClass, NULL, 0);
+    abacus =
+        XtVaCreateManagedWidget("abacus", abacusWidgetClass, toplevel, XtNwidth, 320, XtNheight, 240, XtNbars,
+                                4, XtNspaces, 3, XtNtopNumber, 1, XtNbottomNumber, 4, XtNtopOrient, True,
+                                XtNdelay, 0, XtVaTypedArg, XtNbeadColor, XtRString, "red", 4, NULL);
     XtAddCallback(abacus, XtNselectCallback, Report, NULL);
 
-    XtVaGetValues(abacus, XtNwidth, &width, XtNheight, &height, XtNbars, &bars,
-                  XtNspaces, &spaces, XtNtopNumber, &topNumber, XtNbottomNumber, &bottomNumber,
-                  XtNtopOrient, &topOrient, XtNdelay, &delay, XtNbeadColor, &bead, NULL);
+    XtVaGetValues(abacus, XtNwidth, &width, XtNheight, &height, XtNbars, &bars, XtNspaces, &spaces,
+                  XtNtopNumber, &topNumber, XtNbottomNumber, &bottomNumber, XtNtopOrient, &topOrient,
+                  XtNdelay, &delay, XtNbeadColor, &bead, NULL);
     colour.pixel = bead;
     XQueryColor(XtDisplay(abacus), DefaultColormapOfScreen(XtScreen(abacus)), &colour);
-    printf("resources width=%u height=%u bars=%d spaces=%d topNumber=%d bottomNumber=%d"
-           " topOrient=%d delay=%d beadColor=#%02x%02x%02x\n",
-           (unsigned)width, (unsigned)height, bars, spaces, topNumber, bottomNumber, (int)topOrient,
-           delay, colour.red >> 8, colour.green >> 8, colour.blue >> 8);
+    printf(
+        "resources width=%u height=%u bars=%d spaces=%d topNumber=%d bottomNumber=%d"
+        " topOrient=%d delay=%d beadColor=#%02x%02x%02x\n",
+        (unsigned)width, (unsigned)height, bars, spaces, topNumber, bottomNumber, (int)topOrient, delay,
+        colour.red >> 8, colour.green >> 8, colour.blue >> 8);
     fflush(stdout);
 
     XtRealizeWidget(toplevel);

@@ -22,8 +22,8 @@
 /* ---- the class, as a widget writer lays it out (TallyP.h and Tally.c) */
 
 typedef struct {
-    int mark;       /* a resource of the subclass */
-    int exposures;  /* counted by the overriding expose */
+    int mark;      /* a resource of the subclass */
+    int exposures; /* counted by the overriding expose */
 } TallyPart;
 
 typedef struct {
@@ -126,15 +126,15 @@ int main(int argc, char **argv)
     Widget toplevel, abacus;
     WidgetClass widgetClass;
 
-    toplevel = XtOpenApplication(&app, "Subclass", NULL, 0, &argc, argv, NULL,
-                                 applicationShellWidgetClass, NULL, 0);
+    toplevel =
+        XtOpenApplication(&app, "Subclass", NULL, 0, &argc, argv, NULL, applicationShellWidgetClass, NULL, 0);
     if (argc != 2 || (strcmp(argv[1], "abacus") != 0 && strcmp(argv[1], "tally") != 0)) {
         fprintf(stderr, "usage: subclass abacus|tally [toolkit options]\n");
         return 2;
     }
     widgetClass = strcmp(argv[1], "tally") == 0 ? tallyWidgetClass : abacusWidgetClass;
-    abacus = XtVaCreateManagedWidget("abacus", widgetClass, toplevel, XtNwidth, 360, XtNheight, 220,
-                                     XtNbars, 5, XtNdelay, 0, NULL);
+    abacus = XtVaCreateManagedWidget("abacus", widgetClass, toplevel, XtNwidth, 360, XtNheight, 220, XtNbars,
+                                     5, XtNdelay, 0, NULL);
     XtAddCallback(abacus, XtNselectCallback, Report, NULL);
     XtRealizeWidget(toplevel);
     XtAppMainLoop(app);

@@ -128,11 +128,17 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
                                           unsigned height, unsigned long foreground, unsigned long background,
                                           unsigned depth)
 {
-    const Pixmap pixmap = __real_XCreatePixmapFromBitmapData(display, drawable, data, width, height, foreground,
-                                                             background, depth);
+    const Pixmap pixmap = __real_XCreatePixmapFromBitmapData(display, drawable, data, width, height,
+                                                             foreground, background, depth);
     const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    pixmapCalls.push_back({drawable, {bytes, bytes + (width + 7) / 8 * height}, width, height, foreground,
-                           background, depth, pixmap});
+    pixmapCalls.push_back({drawable,
+                           {bytes, bytes + (width + 7) / 8 * height},
+                           width,
+                           height,
+                           foreground,
+                           background,
+                           depth,
+                           pixmap});
     made.push_back({nullptr, {}});
     return pixmap;
 }
@@ -142,8 +148,8 @@ Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, c
  * the process: defined here, this XGetGeometry is the one libXm calls. */
 std::vector<Drawable> geometryAsked;
 
-extern "C" Status XGetGeometry(Display *display, Drawable drawable, Window *root, int *x, int *y, unsigned *width,
-                               unsigned *height, unsigned *border, unsigned *depth)
+extern "C" Status XGetGeometry(Display *display, Drawable drawable, Window *root, int *x, int *y,
+                               unsigned *width, unsigned *height, unsigned *border, unsigned *depth)
 {
     using Real = Status (*)(Display *, Drawable, Window *, int *, int *, unsigned *, unsigned *, unsigned *,
                             unsigned *);
@@ -244,13 +250,17 @@ TEST(MotifPanel, IsBuiltInOrderWithItsResources)
         Widget parent;
         std::vector<std::string> args;
     };
-    Widget panel = m.Child("panel"), panel2 = m.Child("panel.panel2"), rowcol = m.Child("panel.panel2.Rowcol");
+    Widget panel = m.Child("panel"), panel2 = m.Child("panel.panel2"),
+           rowcol = m.Child("panel.panel2.Rowcol");
     ASSERT_TRUE(panel && panel2 && rowcol);
     const std::string pixmapLabel = "labelType=" + std::to_string(XmPIXMAP);
     const std::vector<Expected> expected = {
         {"panel", xmPanedWindowWidgetClass, m.toplevel, {}},
         {"panel2", xmPanedWindowWidgetClass, panel, {"separatorOn=0", "sashWidth=1", "sashHeight=1"}},
-        {"Rowcol", xmRowColumnWidgetClass, panel2, {"numColumns=4", "packing=" + std::to_string(XmPACK_COLUMN)}},
+        {"Rowcol",
+         xmRowColumnWidgetClass,
+         panel2,
+         {"numColumns=4", "packing=" + std::to_string(XmPACK_COLUMN)}},
         {nullptr, nullptr, nullptr, {}},
         {nullptr, nullptr, nullptr, {}},
         {"mouseLeftText", xmLabelWidgetClass, rowcol, {"labelString=Move bead"}},
@@ -267,7 +277,8 @@ TEST(MotifPanel, IsBuiltInOrderWithItsResources)
         Widget top = w;
         while (top != nullptr && top != m.toplevel)
             top = XtParent(top);
-        return top == nullptr || XtIsSubclass(w, xmSashWidgetClass) || XtIsSubclass(w, xmSeparatorGadgetClass);
+        return top == nullptr || XtIsSubclass(w, xmSashWidgetClass) ||
+               XtIsSubclass(w, xmSeparatorGadgetClass);
     };
     std::vector<Made> ours;
     for (const Made &thing : madeAtStart)
@@ -336,8 +347,8 @@ TEST(MotifPanel, LabelsKnowTheirPicturesWithoutAskingTheServer)
         /* Motif's pixmap cache holds them as their labels read them. */
         int depth = 0;
         unsigned width = 0, height = 0;
-        EXPECT_TRUE(XmeGetPixmapData(XtScreen(m.toplevel), call.made, nullptr, &depth, nullptr, nullptr, nullptr,
-                                     nullptr, &width, &height));
+        EXPECT_TRUE(XmeGetPixmapData(XtScreen(m.toplevel), call.made, nullptr, &depth, nullptr, nullptr,
+                                     nullptr, nullptr, &width, &height));
         EXPECT_EQ(width, 16U);
         EXPECT_EQ(height, 16U);
         EXPECT_EQ(depth, DefaultDepthOfScreen(XtScreen(m.toplevel)));
@@ -446,7 +457,8 @@ TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
     /* The clear moves the rails back one at a time, units first. */
     App().shown.clear();
     Action("clear", ButtonPress);
-    EXPECT_EQ(App().shown, (std::vector<Shown>{{"1230", "1230"}, {"1200", "1200"}, {"1000", "1000"}, {"0", "0"}}));
+    EXPECT_EQ(App().shown,
+              (std::vector<Shown>{{"1230", "1230"}, {"1200", "1200"}, {"1000", "1000"}, {"0", "0"}}));
     Settle();
     EXPECT_EQ(LabelText(valueLabel), "0");
 }

@@ -37,7 +37,10 @@ std::vector<Placed> Tree(Display *display, Window window)
 }
 
 /* Every pixel of a window, row by row (empty when it cannot be read). */
-std::vector<unsigned long> Picture(Display *display, Window window) { return Snapshot(display, window).Pixels(); }
+std::vector<unsigned long> Picture(Display *display, Window window)
+{
+    return Snapshot(display, window).Pixels();
+}
 
 struct Size {
     int width, height;
@@ -74,13 +77,14 @@ TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
      * before the move is read once it is drawn, or the first drawing of its
      * "0" would pass for the move. */
     ASSERT_TRUE(program.WaitForFirstReport(true)) << "the abacus and the label are drawn";
-    ASSERT_EQ(BeadPixel(display, abacus, DECK_BOTTOM, 0, 3, shape), BlackPixel(display, 0)) << "the abacus is drawn";
+    ASSERT_EQ(BeadPixel(display, abacus, DECK_BOTTOM, 0, 3, shape), BlackPixel(display, 0))
+        << "the abacus is drawn";
     const std::vector<unsigned long> labelAtZero = Picture(display, label);
     user::ClickBead(display, abacus, DECK_BOTTOM, 0, 3, shape);
     ASSERT_TRUE(WaitUntil([&] {
         const std::vector<unsigned long> now = Picture(display, label);
-        return now != labelAtZero && std::any_of(now.begin(), now.end(),
-                                                 [&](unsigned long p) { return p != now.front(); });
+        return now != labelAtZero &&
+               std::any_of(now.begin(), now.end(), [&](unsigned long p) { return p != now.front(); });
     })) << "the label shows the move";
 
     const Placed start = PlaceOf(display, shell);
@@ -100,8 +104,10 @@ TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
             const Placed a = PlaceOf(display, abacus);
             return PlaceOf(display, panel).height == size.height && a.width == abacusWidth &&
                    a.height == abacusHeight && PlaceOf(display, legend).height == legendHeight &&
-                   PlaceOf(display, label).height == labelHeight && PlaceOf(display, panel2).height == panelHeight;
-        })) << "legend " << PlaceOf(display, legend).height << " (was " << legendHeight << "), label "
+                   PlaceOf(display, label).height == labelHeight &&
+                   PlaceOf(display, panel2).height == panelHeight;
+        })) << "legend "
+            << PlaceOf(display, legend).height << " (was " << legendHeight << "), label "
             << PlaceOf(display, label).height << " (was " << labelHeight << "), panel "
             << PlaceOf(display, panel2).height << " (was " << panelHeight << "), abacus "
             << testing::PrintToString(PlaceOf(display, abacus)) << " (" << abacusWidth << "x" << abacusHeight
@@ -117,11 +123,11 @@ TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
         << "the window does not show what it showed at the start";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sequences, TallyrodmResized,
-    testing::Values(Sequence{"Low", {{408, 60}}}, Sequence{"Tiny", {{1, 1}}}, Sequence{"Huge", {{3000, 3000}}},
-                    Sequence{"FlatThenNarrow", {{408, 1}, {1, 273}}},
-                    Sequence{"TinyHugeLow", {{1, 1}, {3000, 3000}, {408, 60}}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Sequences, TallyrodmResized,
+                         testing::Values(Sequence{"Low", {{408, 60}}}, Sequence{"Tiny", {{1, 1}}},
+                                         Sequence{"Huge", {{3000, 3000}}},
+                                         Sequence{"FlatThenNarrow", {{408, 1}, {1, 273}}},
+                                         Sequence{"TinyHugeLow", {{1, 1}, {3000, 3000}, {408, 60}}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

@@ -140,7 +140,8 @@ TEST_F(TallyrodmOnScreen, SashBetweenPanelAndAbacusResizesTheAbacus)
     EXPECT_TRUE(WaitUntil([&] {
         XGetWindowAttributes(display, w.abacus, &abacus);
         return abacus.height == w.abacusPlace.height - kDrag;
-    })) << "the abacus is " << abacus.height << " high";
+    })) << "the abacus is "
+        << abacus.height << " high";
     /* Redrawn at its new size with the bead still moved, and the label keeps the value. */
     const Placed resized = {w.abacus, abacus.x, abacus.y, abacus.width, abacus.height};
     for (int slot : {1, 4, 7}) {
@@ -160,8 +161,8 @@ TEST(Tallyrodm, BackgroundOptionColoursThePanel)
     Display *display = run.program.display();
     const unsigned long yellow = NamedPixel(display, "yellow");
     ASSERT_TRUE(WaitUntil([&] { return PixelOf(display, w.abacus, 1, 1) == yellow; }));
-    for (Window window : {w.panel, w.panel2, w.rowcol, w.legend[0], w.legend[1], w.legend[2], w.legend[3],
-                          w.valueLabel})
+    for (Window window :
+         {w.panel, w.panel2, w.rowcol, w.legend[0], w.legend[1], w.legend[2], w.legend[3], w.valueLabel})
         EXPECT_EQ(PixelOf(display, window, 0, 0), yellow) << "window " << window;
 
     /* The mouse pictures: yellow where a bit is clear, the panel's foreground where one is set. */
@@ -175,7 +176,8 @@ TEST(Tallyrodm, BackgroundOptionColoursThePanel)
 
 TEST(Tallyrodm, StrayWordsGiveTheUsageAndStatusOne)
 {
-    const std::vector<std::vector<std::string>> cases = {{"abacus.txt"}, {"-base", "8"}, {"-delay", "0", "x"}};
+    const std::vector<std::vector<std::string>> cases = {
+        {"abacus.txt"}, {"-base", "8"}, {"-delay", "0", "x"}};
     for (const auto &args : cases) {
         SCOPED_TRACE(args.front());
         Program program(TALLYRODM_BINARY, "tallyrodm", args);

@@ -114,10 +114,11 @@ PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
          * without it. */
         char path[] = "/tmp/tallyrod-twmrc-XXXXXX";
         const int file = mkstemp(path);
-        const std::string rc = "RandomPlacement\nNoGrabServer\n"
-                               "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
-                               "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n" +
-                               twmBindings;
+        const std::string rc =
+            "RandomPlacement\nNoGrabServer\n"
+            "TitleFont \"fixed\"\nResizeFont \"fixed\"\nMenuFont \"fixed\"\n"
+            "IconFont \"fixed\"\nIconManagerFont \"fixed\"\n" +
+            twmBindings;
         if (file < 0 || write(file, rc.data(), rc.size()) != static_cast<ssize_t>(rc.size()))
             throw std::runtime_error("twmrc");
         close(file);

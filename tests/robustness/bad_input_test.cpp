@@ -19,7 +19,7 @@ namespace {
 /* A resource with a bad value, and the option that reaches it (if any). */
 struct Setting {
     const char *resource; /* of the abacus, or a specifier of its own ("*Background") */
-    const char *option; /* null: no option for it */
+    const char *option;   /* null: no option for it */
     const char *value;
 };
 
@@ -52,8 +52,8 @@ const BadValues kBadValues[] = {
      /* The toolkit converts the resources in the order of the widget's list. */
      {IntWarning("x1"), IntWarning("ten"), IntWarning("12y"), "Color name \"nosuchcolour\" is not defined",
       "Color name \"#12345\" is not defined", "Color name \"rgb:zz/00/00\" is not defined", IntWarning("two"),
-      IntWarning("0x5"), IntWarning("5.5"), IntWarning("--1"), "Cannot convert string \"maybe\" to type Boolean",
-      IntWarning("soon")}},
+      IntWarning("0x5"), IntWarning("5.5"), IntWarning("--1"),
+      "Cannot convert string \"maybe\" to type Boolean", IntWarning("soon")}},
     {"nonNumericSynonyms",
      {{"*Background", "-background", "nosuchpaper"},
       {"*abacus.Foreground", "-foreground", "nosuchink"},

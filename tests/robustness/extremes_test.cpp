@@ -19,8 +19,8 @@
 
 namespace {
 
-const std::vector<std::string> kColours = {"-fg", "blue", "-bead", "green", "-bd", "red", "-bg", "white",
-                                           "-delay", "0", "-geometry", "+0+0"};
+const std::vector<std::string> kColours = {"-fg", "blue",  "-bead",  "green", "-bd",       "red",
+                                           "-bg", "white", "-delay", "0",     "-geometry", "+0+0"};
 
 std::vector<std::string> With(std::vector<std::string> args)
 {
@@ -45,9 +45,9 @@ struct HugeCase {
     std::vector<std::string> huge;
     /* A small abacus with the same pitch, whose inside looks the same. */
     std::vector<std::string> small;
-    int dx;             /* small column = huge column + dx */
-    int left, right;    /* huge columns compared */
-    int top, bottom;    /* rows compared */
+    int dx;          /* small column = huge column + dx */
+    int left, right; /* huge columns compared */
+    int top, bottom; /* rows compared */
 };
 
 /*
@@ -89,7 +89,8 @@ TEST_P(HugeLayout, WindowShowsTheMiddleOfThePicture)
     int differing = 0;
     for (int y = c.top; y <= c.bottom; y++)
         for (int x = c.left; x <= c.right; x++)
-            differing += huge[static_cast<size_t>(y * 400 + x)] != small[static_cast<size_t>(y * 400 + x + c.dx)];
+            differing +=
+                huge[static_cast<size_t>(y * 400 + x)] != small[static_cast<size_t>(y * 400 + x + c.dx)];
     EXPECT_EQ(differing, 0);
     EXPECT_EQ(program.Stderr(), "");
     user::TypeQuit(program.display(), program.FindAbacus(binary.motif));
@@ -114,14 +115,16 @@ struct LongCounterCase {
  * move of one lower bead there makes a value of bars / 2 digits.  40 million
  * rails give a value too long for one request to the server.
  */
-const LongCounterCase kLongCounters[] = {{"bars5000", 5000}, {"bars1000000", 1000000}, {"bars40000000", 40000000}};
+const LongCounterCase kLongCounters[] = {
+    {"bars5000", 5000}, {"bars1000000", 1000000}, {"bars40000000", 40000000}};
 
 class LongCounter : public testing::TestWithParam<std::tuple<Binary, LongCounterCase>> {};
 
 /* Whether tallyrodm's value label, which centres its text, shows a value wider
  * than itself that has zeros where it shows: whole zeros as the label drew its
  * "0" at the start, evenly spaced, from one edge of the label to the other. */
-bool ShowsZerosAcross(const std::vector<std::string> &zero, const std::vector<std::string> &shown, int labelWidth)
+bool ShowsZerosAcross(const std::vector<std::string> &zero, const std::vector<std::string> &shown,
+                      int labelWidth)
 {
     if (zero.empty() || shown.size() != zero.size())
         return false;
@@ -160,7 +163,9 @@ TEST_P(LongCounter, MoveShowsTheValueCutToALength)
     AbacusShape shape;
     shape.bars = c.bars;
     const int middle = c.bars / 2 - 1;
-    auto Slot = [&](int rail, int slot) { return BeadPixel(display, abacus, DECK_BOTTOM, rail, slot, shape); };
+    auto Slot = [&](int rail, int slot) {
+        return BeadPixel(display, abacus, DECK_BOTTOM, rail, slot, shape);
+    };
     ASSERT_EQ(BeadCentre(shape, DECK_BOTTOM, middle, 3).first, 204);
     ASSERT_TRUE(WaitUntil([&] { return Slot(middle, 3) == red; }, 60));
     EXPECT_EQ(Slot(middle, 1), blue) << "slot 1 is in the gap";
@@ -175,8 +180,13 @@ TEST_P(LongCounter, MoveShowsTheValueCutToALength)
         value = value.substr(0, 60000) + "...(" + std::to_string(digits) + " digits)";
     if (binary.motif) {
         std::vector<std::string> shown;
-        EXPECT_TRUE(WaitUntil([&] { return ShowsZerosAcross(zero, shown = Ink(display, label), PlaceOf(display, label).width); }, 60))
-            << "the value label shows\n" << testing::PrintToString(shown) << "\nwhere at the start\n"
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return ShowsZerosAcross(zero, shown = Ink(display, label), PlaceOf(display, label).width);
+            },
+            60))
+            << "the value label shows\n"
+            << testing::PrintToString(shown) << "\nwhere at the start\n"
             << testing::PrintToString(zero);
     } else {
         EXPECT_TRUE(program.WaitForTitle("tallyrod =" + value, 60)) << program.Title().substr(0, 80);
@@ -229,7 +239,8 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
     /* The program has taken a size once the shell's child has it; tallyrod then
      * reports the exposure the size brings in its title. */
     auto Taken = [&](int width, int height) {
-        if (!WaitUntil([&] { return Size(FirstChild(display, shell)) == std::pair<int, int>(width, height); }))
+        if (!WaitUntil(
+                [&] { return Size(FirstChild(display, shell)) == std::pair<int, int>(width, height); }))
             return false;
         return binary.motif || program.TitlesUntil("tallyrod =0") == std::vector<std::string>{"tallyrod =0"};
     };
@@ -263,10 +274,12 @@ TEST_P(WindowSize, OneByOneAndTheLargestKeepTheProgramWorking)
         /* The default picture again, and it still answers the pointer. */
         const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 0, 3);
         EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, 4, 3) == blue; })) << "frame corner";
-        EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x, y) == NamedPixel(display, "green"); }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return PixelOf(display, abacus, x, y) == NamedPixel(display, "green"); }));
         user::Click(display, abacus, x, y);
         const auto [x1, y1] = BeadCentre({}, DECK_BOTTOM, 0, 1);
-        EXPECT_TRUE(WaitUntil([&] { return PixelOf(display, abacus, x1, y1) == NamedPixel(display, "green"); }));
+        EXPECT_TRUE(
+            WaitUntil([&] { return PixelOf(display, abacus, x1, y1) == NamedPixel(display, "green"); }));
         EXPECT_TRUE(program.WaitForTitle("tallyrod =1"));
     }
     /* (tallyrodm's paned window keeps the abacus pane as small as it was made, so its
@@ -298,7 +311,8 @@ TEST_P(StartGeometry, RunsOrEndsWithTheToolkitsMessage)
     Program program(binary.path, binary.name, {"-geometry", c.geometry});
     if (c.width == 0) {
         EXPECT_EQ(program.Wait(), 1);
-        EXPECT_NE(program.Stderr().find("has zero width and/or height"), std::string::npos) << program.Stderr();
+        EXPECT_NE(program.Stderr().find("has zero width and/or height"), std::string::npos)
+            << program.Stderr();
         return;
     }
     const Window shell = program.FindWindow();
@@ -317,14 +331,13 @@ TEST_P(StartGeometry, RunsOrEndsWithTheToolkitsMessage)
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, StartGeometry,
-                         testing::Combine(testing::ValuesIn(Binaries()),
-                                          testing::Values(GeometryCase{"smallest", "1x1", 1, 1},
-                                                          GeometryCase{"largest", "65535x65535", 65535, 65535},
-                                                          GeometryCase{"empty", "0x0", 0, 0})),
-                         [](const auto &info) {
-                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartGeometry,
+    testing::Combine(testing::ValuesIn(Binaries()),
+                     testing::Values(GeometryCase{"smallest", "1x1", 1, 1},
+                                     GeometryCase{"largest", "65535x65535", 65535, 65535},
+                                     GeometryCase{"empty", "0x0", 0, 0})),
+    [](const auto &info) { return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name; });
 
 /* ---- Pauses beyond 32 bits of microseconds ---- */
 
@@ -370,13 +383,15 @@ TEST_P(LongDelay, MovePausesInWhole)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LongDelay,
-    testing::Combine(testing::ValuesIn(Binaries()),
-                     testing::Values(DelayCase{"justBeyond32Bits", "4294968", nullptr},
-                                     DelayCase{"largest", "2147483647", nullptr},
-                                     DelayCase{"mostNegative", "-2147483648", "Delay out of bounds, use 0..MAXINT"})),
-    [](const auto &info) { return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name; });
+INSTANTIATE_TEST_SUITE_P(Cases, LongDelay,
+                         testing::Combine(testing::ValuesIn(Binaries()),
+                                          testing::Values(DelayCase{"justBeyond32Bits", "4294968", nullptr},
+                                                          DelayCase{"largest", "2147483647", nullptr},
+                                                          DelayCase{"mostNegative", "-2147483648",
+                                                                    "Delay out of bounds, use 0..MAXINT"})),
+                         [](const auto &info) {
+                             return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
+                         });
 
 /* ---- Rails for which the system has no memory ---- */
 
@@ -387,7 +402,8 @@ TEST_P(NoMemory, EndsWithTheToolkitError)
     PrivateServer server;
     /* 2147483644 rails need 17 GB: refused under a 2 GB address space (for the
      * sanitized programs, through the sanitizer's own allocation limit). */
-    std::optional<AsanOptions> sanitizerLimit(std::in_place, "allocator_may_return_null=1:max_allocation_size_mb=2048");
+    std::optional<AsanOptions> sanitizerLimit(std::in_place,
+                                              "allocator_may_return_null=1:max_allocation_size_mb=2048");
 #ifndef TALLYROD_SANITIZED
     rlimit previous;
     getrlimit(RLIMIT_AS, &previous);

@@ -68,9 +68,7 @@ INSTANTIATE_TEST_SUITE_P(
                      testing::Values(LossCase{"idle", false, false}, LossCase{"animating", false, true},
                                      LossCase{"idleUnderTwm", true, false},
                                      LossCase{"animatingUnderTwm", true, true})),
-    [](const auto &info) {
-        return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name;
-    });
+    [](const auto &info) { return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name; });
 
 /* ---- Input and exposures during an animation ---- */
 
@@ -78,8 +76,8 @@ class DuringAMove : public testing::TestWithParam<Binary> {
 protected:
     void Start(const std::vector<std::string> &extra = {})
     {
-        std::vector<std::string> args = {"-delay", "250", "-bead", "red", "-bd", "red", "-bg", "white",
-                                         "-geometry", "+0+0"};
+        std::vector<std::string> args = {"-delay", "250", "-bead", "red",       "-bd",
+                                         "red",    "-bg", "white", "-geometry", "+0+0"};
         args.insert(args.end(), extra.begin(), extra.end());
         program = std::make_unique<Program>(GetParam().path, GetParam().name, args);
         display = program->display();
@@ -103,7 +101,7 @@ TEST_P(DuringAMove, BurstOfPressesAndKeysIsHandledAfterwardsInOrder)
     }
     ClickBead(DECK_BOTTOM, 0, 3); /* +1, a move of 250 ms */
     ClickBead(DECK_BOTTOM, 1, 4); /* +20 */
-    user::Key(display, "c"); /* back to 0, rail by rail */
+    user::Key(display, "c");      /* back to 0, rail by rail */
     ClickBead(DECK_BOTTOM, 2, 3); /* +100 */
     ClickBead(DECK_BOTTOM, 2, 1); /* the bead that just went up comes down again: 0 */
     ClickBead(DECK_BOTTOM, 3, 5); /* +3000 */

@@ -65,7 +65,8 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
         user::SendClick(display, abacus, mx3, my3);
         const bool up = WaitUntil([&] { return BeadPixel(display, abacus, DECK_BOTTOM, 1, 1) == red; }, 120);
         user::SendClick(display, abacus, mx1, my1);
-        const bool down = WaitUntil([&] { return BeadPixel(display, abacus, DECK_BOTTOM, 1, 1) != red; }, 120);
+        const bool down =
+            WaitUntil([&] { return BeadPixel(display, abacus, DECK_BOTTOM, 1, 1) != red; }, 120);
         moves += 2 * pairs + 2;
         XSync(display, False);
         CountReports();
@@ -85,8 +86,8 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
     const int measured = moves - counted;
     ASSERT_GE(measured, 20000);
     /* Less than 10 bytes a move (a lost block of any size would cost more) leaves room for the allocator only. */
-    EXPECT_LT((after - before) * 1024, 10L * measured) << before << " kB before, " << after << " kB after "
-                                                        << measured << " moves";
+    EXPECT_LT((after - before) * 1024, 10L * measured)
+        << before << " kB before, " << after << " kB after " << measured << " moves";
     if (!GetParam().motif) {
         EXPECT_EQ(program.Title(), "tallyrod =0");
         EXPECT_GE(reports, moves) << "every move is reported";

@@ -26,7 +26,8 @@ std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot
     return {static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height / 2)};
 }
 
-unsigned long BeadPixel(Display *display, Window abacus, int deck, int rail, int slot, const AbacusShape &shape)
+unsigned long BeadPixel(Display *display, Window abacus, int deck, int rail, int slot,
+                        const AbacusShape &shape)
 {
     const auto [x, y] = BeadCentre(shape, deck, rail, slot);
     return PixelOf(display, abacus, static_cast<int>(x), static_cast<int>(y));

@@ -88,15 +88,17 @@ void Program::ReadStderr(bool block)
 
 std::optional<int> Program::Wait(double seconds)
 {
-    const bool ended = WaitUntil([&] {
-        ReadStderr(false);
-        int status;
-        if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
-            exited_ = true;
-            status_ = status;
-        }
-        return exited_;
-    }, seconds);
+    const bool ended = WaitUntil(
+        [&] {
+            ReadStderr(false);
+            int status;
+            if (!exited_ && waitpid(pid_, &status, WNOHANG) == pid_) {
+                exited_ = true;
+                status_ = status;
+            }
+            return exited_;
+        },
+        seconds);
     if (!ended)
         return std::nullopt;
     ReadStderr(true);
@@ -114,7 +116,8 @@ std::string Program::Stderr()
 
 Window Program::FindWindow(double seconds)
 {
-    if (shell_ == 0 && WaitUntil([&] { return (shell_ = ViewableWindowNamed(display_, name_)) != 0; }, seconds))
+    if (shell_ == 0 &&
+        WaitUntil([&] { return (shell_ = ViewableWindowNamed(display_, name_)) != 0; }, seconds))
         XSelectInput(display_, shell_, PropertyChangeMask);
     return shell_;
 }
@@ -165,20 +168,22 @@ std::vector<std::string> Program::TitlesUntil(const std::string &last, double se
 {
     /* Every title change shows as a PropertyNotify on WM_NAME. */
     std::vector<std::string> titles;
-    WaitUntil([&] {
-        while (XPending(display_)) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME &&
-                event.xproperty.state == PropertyNewValue) {
-                /* The property holds the newest text; several changes may have been made in between. */
-                titles.push_back(Title());
-                if (titles.back() == last)
-                    return true;
+    WaitUntil(
+        [&] {
+            while (XPending(display_)) {
+                XEvent event;
+                XNextEvent(display_, &event);
+                if (event.type == PropertyNotify && event.xproperty.atom == XA_WM_NAME &&
+                    event.xproperty.state == PropertyNewValue) {
+                    /* The property holds the newest text; several changes may have been made in between. */
+                    titles.push_back(Title());
+                    if (titles.back() == last)
+                        return true;
+                }
             }
-        }
-        return false;
-    }, seconds);
+            return false;
+        },
+        seconds);
     return titles;
 }
 
@@ -288,4 +293,3 @@ void SendKey(Display *display, Window window, const char *keysym)
 }
 
 } // namespace user
-

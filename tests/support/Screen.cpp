@@ -48,8 +48,8 @@ Snapshot::Snapshot(Display *display, Window window, int x, int y, int width, int
 void Snapshot::Take(Display *display, Window window, int x, int y, int width, int height)
 {
     /* (XGetImage goes to the server after every request this connection made before.) */
-    XImage *image = XGetImage(display, window, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height),
-                              AllPlanes, ZPixmap);
+    XImage *image = XGetImage(display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
     if (image == nullptr)
         return;
     ok_ = true;
@@ -95,7 +95,8 @@ Placed PlaceOf(Display *display, Window window)
 
 void PrintTo(const Placed &p, std::ostream *out)
 {
-    *out << "0x" << std::hex << p.window << std::dec << " " << p.width << "x" << p.height << "+" << p.x << "+" << p.y;
+    *out << "0x" << std::hex << p.window << std::dec << " " << p.width << "x" << p.height << "+" << p.x << "+"
+         << p.y;
 }
 
 std::vector<Window> Children(Display *display, Window window)
@@ -152,7 +153,8 @@ std::vector<Placed> WideChildren(Display *display, Window window)
         if (p.window != 0 && Viewable(display, child) && 2 * p.width >= parent.width)
             placed.push_back(p);
     }
-    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.y < b.y; });
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed &a, const Placed &b) { return a.y < b.y; });
     return placed;
 }
 

@@ -56,8 +56,8 @@ AbacusHost::AbacusHost(const std::vector<std::string> &resourceLines, int width,
     XtDisplayInitialize(app_, display_, "abacustest", "Abacus", nullptr, 0, &argc, argv);
     XrmDatabase db = XtDatabase(display_);
     /* Distinct colours, so that every GC of the widget can be told apart. */
-    for (const char *line : {"*abacus.foreground: black", "*abacus.beadColor: red", "*abacus.beadBorder: blue",
-                             "*abacus.background: white"})
+    for (const char *line : {"*abacus.foreground: black", "*abacus.beadColor: red",
+                             "*abacus.beadBorder: blue", "*abacus.background: white"})
         XrmPutLineResource(&db, line);
     for (const std::string &line : resourceLines)
         XrmPutLineResource(&db, line.c_str());

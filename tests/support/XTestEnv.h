@@ -37,8 +37,8 @@ void HandlePendingEvents(XtAppContext app, Display *display);
  */
 class AbacusHost {
 public:
-    explicit AbacusHost(const std::vector<std::string> &resourceLines = {}, int width = 400,
-                        int height = 200, bool realize = true);
+    explicit AbacusHost(const std::vector<std::string> &resourceLines = {}, int width = 400, int height = 200,
+                        bool realize = true);
     ~AbacusHost();
     AbacusHost(const AbacusHost &) = delete;
     AbacusHost &operator=(const AbacusHost &) = delete;
@@ -68,7 +68,11 @@ public:
     /* A button-1 press and release on a position, through the widget's actions. */
     void Press(int x, int y) { CallAction(widget_, "select", ButtonPress, x, y); }
     void Release(int x, int y) { CallAction(widget_, "release", ButtonRelease, x, y); }
-    void Click(int x, int y) { Press(x, y); Release(x, y); }
+    void Click(int x, int y)
+    {
+        Press(x, y);
+        Release(x, y);
+    }
     void Action(const char *name, int x = 0, int y = 0) { CallAction(widget_, name, ButtonPress, x, y); }
 
     /* The counter text as it stands in the widget. */
