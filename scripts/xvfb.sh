@@ -1,7 +1,7 @@
 # Sourced by the scripts: start_xvfb [NUMBER] starts a private Xvfb and
 # exports DISPLAY; stop_xvfb ends it.  Without NUMBER the server takes the
 # first free display number itself; with one (7 or :7) it takes that one, and
-# fails when it is in use.  XVFB_SCREEN sets the screen (default 1280x1024x24).
+# fails when it is in use.  XVFB_SCREEN sets its screen (default 1280x1024x24).
 XVFB_PID=""
 start_xvfb() {
   local number=${1:-} fifo dir

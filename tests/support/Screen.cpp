@@ -93,6 +93,11 @@ Placed PlaceOf(Display *display, Window window)
     return {window, a.x, a.y, a.width, a.height};
 }
 
+void PrintTo(const Placed &p, std::ostream *out)
+{
+    *out << "0x" << std::hex << p.window << std::dec << " " << p.width << "x" << p.height << "+" << p.x << "+" << p.y;
+}
+
 std::vector<Window> Children(Display *display, Window window)
 {
     Window root, parent, *children = nullptr;

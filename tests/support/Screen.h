@@ -6,6 +6,7 @@
 #define TALLYROD_TEST_SCREEN_H
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,7 +54,10 @@ std::vector<std::string> Ink(Display *display, Window window);
 struct Placed {
     Window window = 0;
     int x = 0, y = 0, width = 0, height = 0;
+    bool operator==(const Placed &) const = default;
 };
+/* Test messages print it as "0x2a 400x200+3+68". */
+void PrintTo(const Placed &placed, std::ostream *out);
 /* Where a window is and how large, in its parent; nothing when it has gone. */
 Placed PlaceOf(Display *display, Window window);
 /* The children of a window, bottom of the stack first. */

@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# Checks the Debian packages that scripts/package.sh built into DIR:
+# "check.sh DIR".
+#   - lintian reports no error and no warning (its notes are shown);
+#   - the programs and the library carry Debian's hardening (hardening-check);
+#   - in a Debian chroot made for the check (debootstrap, the host's release),
+#     `apt install ./*.deb` of the three packages pulls in what they depend
+#     on; tallyrod, started on an Xvfb, shows "tallyrod =0" in its title and
+#     tallyrodm its window; `man tallyrod` and `man 3 Abacus` open;
+#     `pkg-config --libs tallyrod` answers; and after `apt purge` (and the
+#     removal of what the install pulled in) the chroot holds the same files
+#     as before the install.
+# The chroot needs root: the check runs itself through sudo when not root.
+# TALLYROD_DEBIAN_MIRROR chooses the archive (default: the one of the host's
+# release in apt's sources).
+set -euo pipefail
+
+dir=$(cd "${1:?usage: check.sh DIR}" && pwd)
+if [ "$(id -u)" -ne 0 ]; then
+  exec sudo --preserve-env=TALLYROD_DEBIAN_MIRROR bash "$0" "$dir"
+fi
+top=$(cd "$(dirname "$0")/../.." && pwd)
+packages=(tallyrod libtallyrod1 libtallyrod-dev)
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+debs=()
+for p in "${packages[@]}"; do
+  deb=$(find "$dir" -maxdepth 1 -name "${p}_*.deb" | head -1)
+  [ -n "$deb" ] || { echo "no package $p in $dir" >&2; exit 1; }
+  debs+=("$deb")
+done
+
+root=""
+scratch=$(mktemp -d)
+cleanup() {
+  [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
+  if declare -F stop_xvfb >/dev/null; then stop_xvfb; fi
+  if [ -n "$root" ]; then
+    for m in "$root/tmp/.X11-unix" "$root/proc"; do
+      mountpoint -q "$m" && umount "$m"
+    done
+    rm -rf --one-file-system "$root"
+  fi
+  rm -rf "$scratch"
+}
+trap cleanup EXIT
+trap 'exit 143' TERM INT
+
+# ---- Debian's checkers
+
+echo "== lintian" >&2
+if ! lintian --fail-on error,warning --display-info --pedantic --show-overrides "$dir"/*.dsc "$dir"/*.deb \
+  $(find "$dir/debug" -name '*.deb' 2>/dev/null); then
+  fail "lintian reports errors or warnings"
+fi
+
+echo "== hardening-check" >&2
+for deb in "${debs[@]}"; do
+  dpkg-deb -x "$deb" "$scratch/files"
+done
+while IFS= read -r -d '' f; do
+  [ "$(head -c 4 "$f" | od -An -c | tr -d ' ')" = '177ELF' ] || continue
+  # Control-flow protection (-fcf-protection) is not among Debian's flags.
+  hardening-check --nocfprotection "$f" || fail "hardening-check ${f#"$scratch/files"}"
+done < <(find "$scratch/files" -type f -print0)
+
+# ---- a fresh Debian
+
+suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+# The archive the host's apt takes its release from.
+mirror=${TALLYROD_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(RELEASE) $(TARGET_OF) $(REPO_URI)' |
+  awk -v suite="$suite" '$1 == suite && $2 == "deb" { print $3; exit }')}
+[ -n "$mirror" ] || { echo "no archive of $suite among apt's sources: set TALLYROD_DEBIAN_MIRROR" >&2; exit 1; }
+root=$(mktemp -d "${TMPDIR:-/tmp}/tallyrod-chroot.XXXXXX")
+echo "== debootstrap $suite from $mirror into $root" >&2
+# A second try after a failed download.
+for try in 1 2; do
+  debootstrap --variant=minbase --include=man-db,pkgconf "$suite" "$root" "$mirror" \
+    >"$scratch/debootstrap.log" 2>&1 && break
+  tail -n 20 "$scratch/debootstrap.log" >&2
+  echo "debootstrap of $suite from $mirror failed (try $try)" >&2
+  [ "$try" = 2 ] && exit 1
+  mountpoint -q "$root/proc" && umount "$root/proc"
+  rm -rf --one-file-system "$root"
+  mkdir "$root"
+done
+# No service starts inside; the programs reach the host's Xvfb through its socket.
+printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
+chmod 755 "$root/usr/sbin/policy-rc.d"
+mount -t proc proc "$root/proc"
+mkdir -p "$root/tmp/.X11-unix"
+mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix"
+
+. "$top/scripts/xvfb.sh"
+start_xvfb
+
+in_chroot=(chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8
+  DEBIAN_FRONTEND=noninteractive DISPLAY="$DISPLAY")
+in_root() { "${in_chroot[@]}" "$@"; }
+
+# Every file of the chroot, less the places that change by themselves
+# (apt's and dpkg's records and caches, logs, the temporary directories).
+file_list() {
+  (cd "$root" && find . -xdev \( -path ./proc -o -path ./sys -o -path ./dev -o -path ./run -o -path ./tmp \
+    -o -path ./var/tmp -o -path ./var/cache -o -path ./var/log -o -path ./var/lib/apt \
+    -o -path ./var/lib/dpkg \) -prune -o -print | LC_ALL=C sort)
+}
+installed() {
+  in_root dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | LC_ALL=C sort
+}
+
+for p in "${packages[@]}"; do
+  ! installed | grep -qx "$p" || fail "$p is installed before the install"
+done
+installed >"$scratch/packages.before"
+file_list >"$scratch/files.before"
+
+echo "== apt install ./*.deb" >&2
+mkdir -p "$root/tmp/debs"
+cp "${debs[@]}" "$root/tmp/debs/"
+if ! in_root sh -c 'cd /tmp/debs && apt-get update -qq && apt install -y -q ./*.deb' >"$scratch/install.log" 2>&1; then
+  cat "$scratch/install.log" >&2
+  fail "apt install ./*.deb"
+fi
+installed >"$scratch/packages.after"
+pulled=$(LC_ALL=C comm -13 "$scratch/packages.before" "$scratch/packages.after" | grep -vxF -f <(printf '%s\n' "${packages[@]}") || true)
+echo "apt pulled in: $(echo $pulled)" >&2
+for p in "${packages[@]}"; do
+  installed | grep -qx "$p" || fail "$p is not installed"
+done
+# Every package named in a Depends field (the first of alternatives) is there.
+for deb in "${debs[@]}"; do
+  dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/|.*//; s/(.*//; s/:any//; s/[[:space:]]//g' | grep . |
+    while read -r dep; do
+      grep -qx "$dep" "$scratch/packages.after" || echo "$(basename "$deb") needs $dep, which is not installed"
+    done
+done >"$scratch/unmet"
+[ ! -s "$scratch/unmet" ] || fail "$(cat "$scratch/unmet")"
+in_root apt-get check -q >/dev/null || fail "apt-get check finds broken dependencies"
+# The app-defaults files are configuration files: kept over upgrades, removed by a purge.
+conffiles=$(in_root dpkg-query -W -f='${Conffiles}\n' tallyrod | awk '{ print $1 }' | grep . | LC_ALL=C sort)
+[ "$(echo $conffiles)" = "/etc/X11/app-defaults/Abacus /etc/X11/app-defaults/Abacus-color" ] ||
+  fail "the configuration files of tallyrod are: $(echo $conffiles)"
+
+echo "== the installed files at work" >&2
+# A window whose name is the given title, once the program has mapped it.
+window_named() {
+  local title=$1 line
+  for _ in $(seq 300); do
+    line=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$title\": (" | head -1) || true
+    if [ -n "$line" ]; then
+      awk '{ print $1 }' <<<"$line"
+      return 0
+    fi
+    kill -0 "$program_pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+for program in tallyrod tallyrodm; do
+  title="$program"
+  [ "$program" = tallyrod ] && title="tallyrod =0"
+  "${in_chroot[@]}" "$program" >"$scratch/$program.log" 2>&1 &
+  program_pid=$!
+  if window=$(window_named "$title"); then
+    name=$(xprop -id "$window" WM_NAME)
+    [ "$name" = "WM_NAME(STRING) = \"$title\"" ] || fail "$program's title: $name"
+    echo "$program: $name" >&2
+  else
+    fail "$program showed no window \"$title\": $(cat "$scratch/$program.log")"
+  fi
+  kill "$program_pid" 2>/dev/null || true
+  wait "$program_pid" 2>/dev/null || true
+  program_pid=""
+done
+
+for page in "tallyrod:abacus for X" "tallyrodm:abacus for X" "3 Abacus:the abacus widget class of the X Toolkit"; do
+  args=${page%%:*} expected=${page#*:}
+  # shellcheck disable=SC2086
+  text=$(in_root env MANPAGER=cat MANWIDTH=80 man $args 2>&1) || fail "man $args: $text"
+  grep -qF -- "$expected" <<<"$(sed 's/.\x08//g' <<<"$text")" || fail "man $args shows no \"$expected\""
+done
+
+if libs=$(in_root pkg-config --libs tallyrod 2>&1); then
+  echo "pkg-config --libs tallyrod: $libs" >&2
+  grep -qw -- -ltallyrod <<<"$libs" || fail "pkg-config --libs tallyrod gives no -ltallyrod: $libs"
+else
+  fail "pkg-config --libs tallyrod: $libs"
+fi
+
+echo "== apt purge" >&2
+if ! in_root sh -c "apt purge -y -q ${packages[*]} && apt-get autoremove --purge -y -q" >"$scratch/purge.log" 2>&1; then
+  cat "$scratch/purge.log" >&2
+  fail "apt purge"
+fi
+installed >"$scratch/packages.purged"
+records=$(cd "$root/var/lib/dpkg/info" && ls | grep -E "^($(IFS='|'; echo "${packages[*]}"))[.:]" || true)
+[ -z "$records" ] || fail "dpkg keeps records of the purged packages: $records"
+left=$(LC_ALL=C comm -3 "$scratch/packages.before" "$scratch/packages.purged")
+[ -z "$left" ] || fail "packages differ from before the install: $left"
+file_list >"$scratch/files.after"
+left=$(LC_ALL=C comm -13 "$scratch/files.before" "$scratch/files.after")
+[ -z "$left" ] || fail "files left behind by the purge:
+$left"
+gone=$(LC_ALL=C comm -23 "$scratch/files.before" "$scratch/files.after")
+[ -z "$gone" ] || fail "files gone with the purge that were there before the install:
+$gone"
+
+if [ "$failures" -eq 0 ]; then
+  echo "package check: ok"
+else
+  echo "package check: $failures failures" >&2
+  exit 1
+fi
