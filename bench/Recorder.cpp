@@ -167,6 +167,7 @@ void Recorder::OnRecord(XRecordInterceptData *d)
             if (p.pid != 0 && !p.started) {
                 p.idBase = d->id_base;
                 p.started = true;
+                p.tConnected = t;
                 break;
             }
     } else if (d->category == XRecordFromClient || d->category == XRecordFromServer) {

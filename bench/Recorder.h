@@ -78,6 +78,7 @@ struct Program {
     Window top = 0;
     Window target = 0;
     double t0 = 0, tMap = -1;
+    double tConnected = -1; /* when the server took the connection and answered its set-up */
     double tTitle = -1;   /* when the title first showed a value */
     int titles = 0;       /* title changes that carry a value, as the probe sees them */
     int titleRecords = 0; /* changes of WM_NAME among the recorded requests */

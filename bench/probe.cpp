@@ -219,6 +219,36 @@ private:
 
 /* ---- the measurements ---- */
 
+/*
+ * Over a slow link a program that waits for a reply stops for the link's
+ * whole delay, D; a pause of more than half of it between two of its
+ * requests, with a reply sent in the pause, is one wait.  A batch of
+ * requests whose replies are read together is one wait, however many
+ * replies it has; the connection's set-up is the first.  A pause without a
+ * reply (waiting for an Expose, or the program's own work) is none.
+ */
+constexpr double kWaitShareOfDelay = 0.5;
+
+int Waits(const Program &p, double until, double linkMs)
+{
+    int waits = 0;
+    double last = p.tConnected;
+    bool replied = true; /* the connection's set-up */
+    for (const bench::Record &r : p.recs) {
+        if (r.t > until)
+            break;
+        if (r.reply)
+            replied = true;
+        if (!r.fromClient)
+            continue;
+        if (replied && r.t - last > kWaitShareOfDelay * linkMs)
+            waits++;
+        last = r.t;
+        replied = false;
+    }
+    return waits;
+}
+
 void Startup(Recorder &rec, const Options &o)
 {
     Program &p = rec.programs[0];
@@ -248,6 +278,9 @@ void Startup(Recorder &rec, const Options &o)
     Out(p, "roundtrips_expose", rtExpose);
     Out(p, "roundtrips_shown", rtShown);
     Out(p, "requests_expose", requests);
+    /* Waits can be told from the program's own pauses only where the link makes them long. */
+    if (o.link >= 10)
+        Out(p, "waits_shown", Waits(p, answered, o.link));
     Out(p, "hwm_kb", static_cast<double>(hwm));
     Out(p, "rss_kb", static_cast<double>(rss));
     rec.Stop(p);

@@ -244,7 +244,7 @@ for p in $(labels move_d0_s2); do
 done
 echo
 
-echo "9. Over a slow link (a proxy delaying each direction by D/2): exec -> first value, replies waited for"
+echo "9. Over a slow link (a proxy delaying each direction by D/2): exec -> first value, waits for the server"
 for d in 0 20 50; do
   s=slow$d
   for p in $(labels $s); do
@@ -253,7 +253,8 @@ for d in 0 20 50; do
     else
       info "  D = $d ms, $p: exec -> first exposure answered (ms)" "$s $p shown_ms" 0
     fi
-    info "  D = $d ms, $p: replies waited for" "$s $p roundtrips_shown" 0
+    info "  D = $d ms, $p: replies until then" "$s $p roundtrips_shown" 0
+    has "$s $p waits_shown" && info "  D = $d ms, $p: waits until then" "$s $p waits_shown" 0
   done
   for p in $(labels $s); do
     case $p in
@@ -261,13 +262,12 @@ for d in 0 20 50; do
       tallyrod*) yard=barext-prescribed op="<" ;;
       *) continue ;;
     esac
-    has "$s $yard roundtrips_shown" && has "$s $p roundtrips_shown" &&
+    has "$s $yard waits_shown" && has "$s $p waits_shown" &&
       row "  D = $d ms, $p waits against $yard" \
-        "$(calc "${med[$s $p roundtrips_shown]}" 0) vs $(calc "${med[$s $yard roundtrips_shown]}" 0)" \
-        "goal $op" "$(verdict "${med[$s $p roundtrips_shown]} $op ${med[$s $yard roundtrips_shown]}")"
+        "$(calc "${med[$s $p waits_shown]}" 0) vs $(calc "${med[$s $yard waits_shown]}" 0)" \
+        "goal $op" "$(verdict "${med[$s $p waits_shown]} $op ${med[$s $yard waits_shown]}")"
   done
 done
-
 echo
 
 # The programs of the other builds (run.sh --with) against this tree's, paired by round.
@@ -278,7 +278,7 @@ if [ -n "$variants" ]; then
     base=${v%%-*}
     for key in "startup map_ms" "startup title_ms" "startup shown_ms" "startup roundtrips_shown" \
       "cpu1 cpu_us_per_repaint" "cpu10 cpu_us_per_repaint" "cpum1 cpu_us_per_repaint" "cpum10 cpu_us_per_repaint" \
-      "move_d0_s2 cpu_us_per_move" "slow50 roundtrips_shown" "slow50 shown_ms"; do
+      "move_d0_s2 cpu_us_per_move" "slow50 waits_shown" "slow50 shown_ms" "slow50 title_ms"; do
       read -r s m <<<"$key"
       has "$s $v $m" && has "$s $base $m" &&
         row "  $s $m: $v / $base" "$(fig "$s $v $m") / $(fig "$s $base $m")" "ratio $(paired "$s $v $m" "$s $base $m")" ""
