@@ -28,8 +28,7 @@ public:
         : bars_(s.bars), wide_(tallyrod::ComputeLayout(s.bars, s.TopSlots(), s.BottomSlots(), width, height)),
           gapX(Int(wide_.gapX)), gapY(Int(wide_.gapY)), pitchX(Int(wide_.pitchX)), pitchY(Int(wide_.pitchY)),
           beadX(Int(wide_.beadX)), beadY(Int(wide_.beadY)), originX(Int(wide_.originX))
-    {
-    }
+    {}
 
 private:
     static int Int(long long v) { return static_cast<int>(v); }

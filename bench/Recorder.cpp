@@ -213,8 +213,8 @@ bool Recorder::TitleHasValue(Window w) const
     XTextProperty property;
     if (XGetWMName(display, w, &property) == 0)
         return false;
-    const bool has = property.value != nullptr &&
-                     strstr(reinterpret_cast<const char *>(property.value), " =") != nullptr;
+    const bool has =
+        property.value != nullptr && strstr(reinterpret_cast<const char *>(property.value), " =") != nullptr;
     XFree(property.value);
     return has;
 }
@@ -230,7 +230,8 @@ void Recorder::OnEvent(const XEvent &e)
             p->tMap = Now();
             p->top = e.xmap.window;
         }
-    } else if (e.type == PropertyNotify && e.xproperty.atom == wmName && e.xproperty.state == PropertyNewValue) {
+    } else if (e.type == PropertyNotify && e.xproperty.atom == wmName &&
+               e.xproperty.state == PropertyNewValue) {
         /* The toolkit names the window before it maps it; every title after the map is a report. */
         Program *p = ByWindow(e.xproperty.window);
         if (p != nullptr && p->tMap >= 0) {

@@ -58,11 +58,11 @@ constexpr double kPokeMs = 1;
 
 /* One request, reply or event of a measured program, as the server handled it. */
 struct Record {
-    double t;            /* arrival at the probe, ms */
-    Time serverTime;     /* when the server handled it, ms */
-    bool fromClient;     /* a request; otherwise a reply, event or error */
+    double t;        /* arrival at the probe, ms */
+    Time serverTime; /* when the server handled it, ms */
+    bool fromClient; /* a request; otherwise a reply, event or error */
     bool reply;
-    int code;            /* request opcode, or event type */
+    int code; /* request opcode, or event type */
     std::uint32_t bytes;
     std::uint32_t prims; /* rectangles or arcs in a drawing request */
     bool title;          /* a change of WM_NAME: the end of tallyrod's report */
@@ -79,10 +79,10 @@ struct Program {
     Window target = 0;
     double t0 = 0, tMap = -1;
     double tConnected = -1; /* when the server took the connection and answered its set-up */
-    double tTitle = -1;   /* when the title first showed a value */
-    int titles = 0;       /* title changes that carry a value, as the probe sees them */
-    int titleRecords = 0; /* changes of WM_NAME among the recorded requests */
-    int relabels = 0;     /* relabelling requests among them */
+    double tTitle = -1;     /* when the title first showed a value */
+    int titles = 0;         /* title changes that carry a value, as the probe sees them */
+    int titleRecords = 0;   /* changes of WM_NAME among the recorded requests */
+    int relabels = 0;       /* relabelling requests among them */
     /* Whether the program reports in its title (tallyrod); otherwise each report relabels (tallyrodm). */
     bool titled = true;
     std::vector<Record> recs;
@@ -163,7 +163,7 @@ private:
     Display *control = nullptr;    /* the RECORD context */
     Display *recordData = nullptr; /* the recorded data */
     XRecordContext context = 0;
-    Window pokeWindow = 0;         /* the probe's own, never mapped */
+    Window pokeWindow = 0; /* the probe's own, never mapped */
     Atom wmName = 0;
     long recordsSeen = 0;
 };

@@ -25,8 +25,9 @@ int main(int argc, char **argv)
     if (prescribed) {
         static const char icon[64 * 64 / 8] = {};
         Arg args[2];
-        XtSetArg(args[0], XtNiconPixmap,
-                 XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)), icon, 64, 64));
+        XtSetArg(
+            args[0], XtNiconPixmap,
+            XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)), icon, 64, 64));
         XtSetArg(args[1], XtNinput, True);
         XtSetValues(toplevel, args, 2);
     }

@@ -40,10 +40,7 @@ struct Counter {
     }
     AbacusWidget w() { return &rec; }
     /* The largest text below a power of ten: every place a 9 but the first. */
-    void Nines()
-    {
-        std::memset(text.data() + 1, '9', text.size() - 2);
-    }
+    void Nines() { std::memset(text.data() + 1, '9', text.size() - 2); }
 };
 
 void ApplyBars(benchmark::internal::Benchmark *b)

@@ -60,7 +60,9 @@ struct Options {
 
 [[noreturn]] void Usage()
 {
-    fprintf(stderr, "usage: probe startup|repaint|cpu|move|memory [options] -- PROGRAM ARGS... [--- PROGRAM ARGS...]\n");
+    fprintf(
+        stderr,
+        "usage: probe startup|repaint|cpu|move|memory [options] -- PROGRAM ARGS... [--- PROGRAM ARGS...]\n");
     exit(1);
 }
 
@@ -413,7 +415,8 @@ Aim AimAt(const Recorder &rec, const Program &p, const bench::AbacusShape &shape
     aim.shape = shape;
     Window child;
     Display *display = rec.Watch();
-    XTranslateCoordinates(display, p.target, DefaultRootWindow(display), 0, 0, &aim.rootX, &aim.rootY, &child);
+    XTranslateCoordinates(display, p.target, DefaultRootWindow(display), 0, 0, &aim.rootX, &aim.rootY,
+                          &child);
     XWindowAttributes a;
     XGetWindowAttributes(display, p.target, &a);
     aim.width = a.width;
@@ -558,7 +561,9 @@ void Memory(Recorder &rec, const Options &o)
                     bench::Fail("the program stopped answering moves");
             } else {
                 const double sent = Now();
-                rec.Pump(20000, [&] { return Now() - std::max(rec.LastRequestSince(p, sent), sent) >= kPeerQuietMs; });
+                rec.Pump(20000, [&] {
+                    return Now() - std::max(rec.LastRequestSince(p, sent), sent) >= kPeerQuietMs;
+                });
             }
             for (const bench::Record &r : p.recs)
                 requests += r.fromClient ? 1 : 0;

@@ -165,8 +165,8 @@ int main(int argc, char **argv)
     attributes.border_pixel = black;
     Window top = XCreateWindow(d, RootWindow(d, screen), x, y, p.width, p.height, 1, CopyFromParent,
                                InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
-    p.window = XCreateWindow(d, top, 0, 0, p.width, p.height, 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixel, &attributes);
+    p.window = XCreateWindow(d, top, 0, 0, p.width, p.height, 0, CopyFromParent, InputOutput, CopyFromParent,
+                             CWBackPixel, &attributes);
     XSelectInput(d, p.window, ExposureMask);
     XStoreName(d, top, "refpaint");
     p.frameGC = SharedGC(d, p.window, black, white);

@@ -125,8 +125,8 @@ struct Direction {
     int from = -1, to = -1;
     std::deque<Chunk> queue;
     std::size_t queued = 0;
-    bool ended = false;   /* `from` has closed or failed */
-    bool shut = false;    /* the end has been passed on */
+    bool ended = false; /* `from` has closed or failed */
+    bool shut = false;  /* the end has been passed on */
 
     bool Drained() const { return queue.empty(); }
 };
@@ -242,10 +242,10 @@ int main(int argc, char **argv)
                 fds.push_back({d->from, events, 0});
                 if (!d->queue.empty())
                     wake = std::min(wake, d->queue.front().due);
-                fds.push_back({d->to, static_cast<short>(!d->queue.empty() && d->queue.front().due <= Now()
-                                                             ? POLLOUT
-                                                             : 0),
-                               0});
+                fds.push_back(
+                    {d->to,
+                     static_cast<short>(!d->queue.empty() && d->queue.front().due <= Now() ? POLLOUT : 0),
+                     0});
             }
         const double wait = std::max(0.0, wake - Now());
         timespec timeout{static_cast<time_t>(wait / 1000), static_cast<long>(std::fmod(wait, 1000.0) * 1e6)};
