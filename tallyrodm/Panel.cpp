@@ -142,8 +142,8 @@ Widget BuildPanel(Widget toplevel)
      * heights they ask for, and the panel above the abacus never gets less
      * than it needs for both (with no minimum a paned window shrinks its
      * panes to 1 pixel and never gives them back).  The panel may grow when
-     * the user moves the sash; a change of the window's size goes to the
-     * abacus (see AbacusTakesTheRest). */
+     * the user moves the sash; after a change of the window's height it has
+     * this height again and the abacus the rest (see AbacusTakesTheRest). */
     Dimension margin = 0, spacing = 0;
     XtVaGetValues(panel2, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
     long needed = 2 * margin + spacing;
@@ -158,10 +158,64 @@ Widget BuildPanel(Widget toplevel)
     return panel;
 }
 
+namespace {
+
+/*
+ * Runs before the shell's own handler lays the window out at a new size.  A
+ * paned window remembers the height the user gave a pane with the sash and,
+ * on a resize, takes what it lacks from the abacus alone: after the sash was
+ * moved down, a lower window would keep the panel above the abacus at that
+ * height and push the abacus and the sash out of the window for good.  So,
+ * while the panes still fit the old size, the panel gets back the height it
+ * needs, for a moment its largest, and the abacus the rest; the resize then
+ * goes to the abacus, and the sash moves the split again as before.
+ */
+void PanelBackToItsHeight(Widget shell, XtPointer clientData, XEvent *event, Boolean *)
+{
+    if (event->type != ConfigureNotify || event->xconfigure.window != XtWindow(shell))
+        return;
+    Dimension shellHeight = 0;
+    Boolean shellResizes = False;
+    XtVaGetValues(shell, XmNheight, &shellHeight, XmNallowShellResize, &shellResizes, nullptr);
+    if (event->xconfigure.height == shellHeight)
+        return;
+    const Widget abacus = static_cast<Widget>(clientData);
+    const Widget panel = XtParent(abacus);
+    const Widget panel2 = XtNameToWidget(panel, "panel2");
+    Dimension needed = 0, maximum = 0, height = 0;
+    Boolean resizes = False;
+    XtVaGetValues(panel2, XmNpaneMinimum, &needed, XmNpaneMaximum, &maximum, XmNheight, &height, XmNallowResize,
+                  &resizes, nullptr);
+    Position abacusY = 0;
+    Dimension abacusHeight = 0, abacusBorder = 0, panelHeight = 0;
+    XtVaGetValues(abacus, XmNy, &abacusY, XmNheight, &abacusHeight, XmNborderWidth, &abacusBorder, nullptr);
+    XtVaGetValues(panel, XmNheight, &panelHeight, nullptr);
+    if (height <= needed || abacusY + abacusHeight + 2 * abacusBorder > panelHeight)
+        return;
+
+    /* A change of a pane's limits makes the paned window ask the shell for
+     * the height of its panes as they stand: the shell must refuse, the
+     * window's size is the user's.  The panel's own request for its smaller
+     * height is then granted, as the abacus has taken what it gives up.  A
+     * pane whose smallest and largest heights are equal would lose its sash. */
+    if (shellResizes)
+        XtVaSetValues(shell, XmNallowShellResize, Value(False), nullptr);
+    XtVaSetValues(panel2, XmNallowResize, Value(True), XmNpaneMinimum, Value(needed - 1), XmNpaneMaximum,
+                  Value(needed), nullptr);
+    XtVaSetValues(panel2, XmNallowResize, Value(resizes), XmNpaneMinimum, Value(needed), XmNpaneMaximum,
+                  Value(maximum), nullptr);
+    if (shellResizes)
+        XtVaSetValues(shell, XmNallowShellResize, Value(True), nullptr);
+}
+
+} // namespace
+
 void AbacusTakesTheRest(Widget abacus)
 {
     /* A paned window gives a pane no more than 1000 pixels by default. */
     XtVaSetValues(abacus, XmNpaneMaximum, Value(std::numeric_limits<Dimension>::max()), nullptr);
+    const Widget shell = XtParent(XtParent(abacus));
+    XtInsertEventHandler(shell, StructureNotifyMask, False, PanelBackToItsHeight, abacus, XtListHead);
 }
 
 /* ---- The value ---- */

@@ -20,7 +20,9 @@ extern Widget valueLabel;
 Widget BuildPanel(Widget toplevel);
 
 /* Lets the abacus, made in the paned window BuildPanel returned, take all the
- * height the panel leaves, however large the window. */
+ * height the panel leaves, however large the window; after a change of the
+ * window's height the panel has its own height again, wherever the user had
+ * moved the sash. */
 void AbacusTakesTheRest(Widget abacus);
 
 /* The abacus' select procedure: shows the reported value in valueLabel. */
