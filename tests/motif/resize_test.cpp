@@ -3,6 +3,8 @@
  * resizes it: at every size on the way the legend and the value label keep
  * their natural heights and the abacus takes what is left; back at the first
  * size every window is where it was and the window shows what it showed.
+ * That holds too after the user moved the sash above the abacus all the way
+ * down: a resize gives the panel its own height back.
  */
 #include <algorithm>
 #include <string>
@@ -49,6 +51,7 @@ struct Size {
 struct Sequence {
     const char *name;
     std::vector<Size> sizes; /* each run ends at the first size again */
+    bool sashDown = false;   /* the sash above the abacus first dragged to the window's bottom */
 };
 
 void PrintTo(const Sequence &sequence, std::ostream *out) { *out << sequence.name; }
@@ -93,6 +96,23 @@ TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
     const int legendHeight = PlaceOf(display, legend).height, labelHeight = PlaceOf(display, label).height;
     const int panelHeight = PlaceOf(display, panel2).height;
 
+    if (GetParam().sashDown) {
+        /* Dragged down as far as it goes, the sash leaves the abacus 1 pixel
+         * and the panel above it the rest. */
+        const Placed &sash = panes.sash;
+        ASSERT_NE(sash.window, 0U) << "the sash between the panel and the abacus";
+        const int x = sash.x + sash.width / 2, from = sash.y + sash.height / 2, to = start.height - 3;
+        user::MoveTo(display, panel, x, from);
+        user::Press(display, 1);
+        for (int step = 1; step <= 4; step++)
+            user::MoveTo(display, panel, x, from + (to - from) * step / 4);
+        user::Release(display, 1);
+        EXPECT_TRUE(WaitUntil([&] {
+            return PlaceOf(display, abacus).height == 1 && PlaceOf(display, panel2).height > panelHeight;
+        })) << "after the drag the panel is "
+            << PlaceOf(display, panel2).height << " high, the abacus " << PlaceOf(display, abacus).height;
+    }
+
     std::vector<Size> sizes = GetParam().sizes;
     sizes.push_back({start.width, start.height});
     for (const Size &size : sizes) {
@@ -127,7 +147,10 @@ INSTANTIATE_TEST_SUITE_P(Sequences, TallyrodmResized,
                          testing::Values(Sequence{"Low", {{408, 60}}}, Sequence{"Tiny", {{1, 1}}},
                                          Sequence{"Huge", {{3000, 3000}}},
                                          Sequence{"FlatThenNarrow", {{408, 1}, {1, 273}}},
-                                         Sequence{"TinyHugeLow", {{1, 1}, {3000, 3000}, {408, 60}}}),
+                                         Sequence{"TinyHugeLow", {{1, 1}, {3000, 3000}, {408, 60}}},
+                                         Sequence{"SashDownThenLower", {{408, 150}}, true},
+                                         Sequence{"SashDownThenTiny", {{1, 1}}, true},
+                                         Sequence{"SashDownThenHuge", {{3000, 3000}}, true}),
                          [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

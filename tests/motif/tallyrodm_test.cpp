@@ -119,15 +119,7 @@ TEST_F(TallyrodmOnScreen, SashBetweenPanelAndAbacusResizesTheAbacus)
     ASSERT_TRUE(MoveBead(3));
     const std::vector<std::string> one = shown;
 
-    /* The outer paned window's sash: a small window centred between the two panes. */
-    Placed sash{};
-    for (Window child : Children(display, w.panel)) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(display, child, &a) && a.map_state == IsViewable && a.width < 20 &&
-            a.y + a.height / 2 > w.panel2Place.y + w.panel2Place.height / 2 &&
-            a.y + a.height / 2 < w.abacusPlace.y)
-            sash = {child, a.x, a.y, a.width, a.height};
-    }
+    const Placed &sash = w.sash;
     ASSERT_NE(sash.window, 0U);
     constexpr int kDrag = 40;
     user::MoveTo(display, sash.window, sash.width / 2, sash.height / 2);

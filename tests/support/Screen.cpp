@@ -178,6 +178,12 @@ MotifPanes FindMotifPanes(Display *display, Window shell)
     m.abacusPlace = panes.back();
     m.panel2 = m.panel2Place.window;
     m.abacus = m.abacusPlace.window;
+    for (Window child : Children(display, m.panel)) {
+        const Placed p = PlaceOf(display, child);
+        if (p.window != 0 && Viewable(display, child) && p.width < 20 &&
+            p.y + p.height / 2 > m.panel2Place.y + m.panel2Place.height / 2 && p.y + p.height / 2 < m.abacusPlace.y)
+            m.sash = p;
+    }
     const std::vector<Placed> inner = WideChildren(display, m.panel2);
     if (inner.size() < 2)
         return m;
