@@ -184,8 +184,8 @@ void PanelBackToItsHeight(Widget shell, XtPointer clientData, XEvent *event, Boo
     const Widget panel2 = XtNameToWidget(panel, "panel2");
     Dimension needed = 0, maximum = 0, height = 0;
     Boolean resizes = False;
-    XtVaGetValues(panel2, XmNpaneMinimum, &needed, XmNpaneMaximum, &maximum, XmNheight, &height, XmNallowResize,
-                  &resizes, nullptr);
+    XtVaGetValues(panel2, XmNpaneMinimum, &needed, XmNpaneMaximum, &maximum, XmNheight, &height,
+                  XmNallowResize, &resizes, nullptr);
     Position abacusY = 0;
     Dimension abacusHeight = 0, abacusBorder = 0, panelHeight = 0;
     XtVaGetValues(abacus, XmNy, &abacusY, XmNheight, &abacusHeight, XmNborderWidth, &abacusBorder, nullptr);

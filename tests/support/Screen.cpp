@@ -181,7 +181,8 @@ MotifPanes FindMotifPanes(Display *display, Window shell)
     for (Window child : Children(display, m.panel)) {
         const Placed p = PlaceOf(display, child);
         if (p.window != 0 && Viewable(display, child) && p.width < 20 &&
-            p.y + p.height / 2 > m.panel2Place.y + m.panel2Place.height / 2 && p.y + p.height / 2 < m.abacusPlace.y)
+            p.y + p.height / 2 > m.panel2Place.y + m.panel2Place.height / 2 &&
+            p.y + p.height / 2 < m.abacusPlace.y)
             m.sash = p;
     }
     const std::vector<Placed> inner = WideChildren(display, m.panel2);

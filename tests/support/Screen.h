@@ -78,7 +78,7 @@ Window ViewableWindowNamed(Display *display, const std::string &name);
 struct MotifPanes {
     Window panel = 0, panel2 = 0, abacus = 0, rowcol = 0, valueLabel = 0;
     Placed panel2Place, abacusPlace;
-    Placed sash; /* the outer paned window's: a small window centred between its panes */
+    Placed sash;                /* the outer paned window's: a small window centred between its panes */
     std::vector<Window> legend; /* left to right: text, picture, text, picture */
 };
 MotifPanes FindMotifPanes(Display *display, Window shell);
