@@ -19,7 +19,8 @@ int main(int argc, char **argv)
     XtVaSetValues(toplevel, XmNkeyboardFocusPolicy, static_cast<XtArgVal>(XmPOINTER), XmNdeleteResponse,
                   static_cast<XtArgVal>(XmDO_NOTHING), nullptr);
 
-    Widget parent = BuildPanel(toplevel);
+    ValueLabel value;
+    Widget parent = BuildPanel(toplevel, value);
     Arg args[2];
     XtSetArg(args[0], XtNwidth, 400);
     XtSetArg(args[1], XtNheight, 200);

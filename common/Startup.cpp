@@ -113,10 +113,10 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     return toplevel;
 }
 
-Widget CreateAbacus(Widget parent, XtCallbackProc report)
+Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData)
 {
     Widget abacus = XtCreateManagedWidget("abacus", abacusWidgetClass, parent, nullptr, 0);
-    XtAddCallback(abacus, XtNselectCallback, report, nullptr);
+    XtAddCallback(abacus, XtNselectCallback, report, clientData);
     return abacus;
 }
 

@@ -27,8 +27,9 @@ extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
                  Cardinal shellArgCount);
 
-/* Creates the managed widget "abacus" under parent, report on its select callback list. */
-Widget CreateAbacus(Widget parent, XtCallbackProc report);
+/* Creates the managed widget "abacus" under parent, report on its select
+ * callback list with clientData. */
+Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData = nullptr);
 
 /* Realizes the shell, tells the window manager that the shell takes its close
  * (WM_DELETE_WINDOW, which ends the program with status 0) and puts the

@@ -12,8 +12,6 @@
 #include "Abacus.h"
 #include "ShownValue.h"
 
-Widget valueLabel = nullptr;
-
 /* ---- The mouse pictures ---- */
 
 namespace {
@@ -115,7 +113,7 @@ Dimension NaturalHeight(Widget w)
 
 } // namespace
 
-Widget BuildPanel(Widget toplevel)
+Widget BuildPanel(Widget toplevel, ValueLabel &value)
 {
     Widget panel = XtCreateManagedWidget("panel", xmPanedWindowWidgetClass, toplevel, nullptr, 0);
     Widget panel2 =
@@ -136,7 +134,7 @@ Widget BuildPanel(Widget toplevel)
     PixmapLabel("mouseRight", rowcol, right);
 
     /* No label string: it shows its name, "0", until the first report. */
-    valueLabel = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+    value.label = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
 
     /* Whatever the window's size, the legend and the value label keep the
      * heights they ask for, and the panel above the abacus never gets less
@@ -147,7 +145,7 @@ Widget BuildPanel(Widget toplevel)
     Dimension margin = 0, spacing = 0;
     XtVaGetValues(panel2, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
     long needed = 2 * margin + spacing;
-    for (Widget pane : {rowcol, valueLabel}) {
+    for (Widget pane : {rowcol, value.label}) {
         const Dimension natural = NaturalHeight(pane);
         Dimension border = 0;
         XtVaGetValues(pane, XmNborderWidth, &border, nullptr);
@@ -220,10 +218,46 @@ void AbacusTakesTheRest(Widget abacus)
 
 /* ---- The value ---- */
 
-void ShowValueInLabel(Widget, XtPointer, XtPointer callData)
+namespace {
+
+/* The label's string: a reference of the caller's own, to be freed. */
+XmString LabelString(Widget label)
 {
+    XmString string = nullptr;
+    Arg arg;
+    XtSetArg(arg, XmNlabelString, &string);
+    XtGetValues(label, &arg, 1);
+    return string;
+}
+
+} // namespace
+
+/*
+ * Every repaint of the abacus reports its value, mostly the one shown
+ * already.  A new string would make the label clear itself with exposures
+ * and redraw at the Expose, a second wake-up of the program at every
+ * repaint for the same picture; so the label is set only when its text
+ * would change.  Whether it still holds the program's string is asked
+ * every time: anyone may have set another one (editres), and then the
+ * value goes back in at the next report.
+ */
+void ShowValueInLabel(Widget, XtPointer clientData, XtPointer callData)
+{
+    auto &shown = *static_cast<ValueLabel *>(clientData);
     const auto *data = static_cast<const AbacusSelectData *>(callData);
-    motif_printf(valueLabel, ShownValue(data->value).c_str());
+    std::string text = ShownValue(data->value);
+    XmString now = LabelString(shown.label);
+    const bool same = now == shown.string && now != nullptr && text == shown.text;
+    XmStringFree(now);
+    if (same)
+        return;
+    /* Motif's strings are counted references.  The label keeps the one made
+     * for it, and the one held here keeps it from being freed while it is
+     * compared, and its address from being taken by another string. */
+    XmStringFree(shown.string);
+    motif_printf(shown.label, text.c_str());
+    shown.string = LabelString(shown.label);
+    shown.text = std::move(text);
 }
 
 void motif_printf(Widget w, const char *text)

@@ -3,8 +3,10 @@
 #define TALLYROD_PANEL_H
 
 #include <array>
+#include <string>
 
 #include <X11/Intrinsic.h>
+#include <Xm/Xm.h>
 
 constexpr int kMouseSize = 16;
 using MouseBitmap = std::array<unsigned char, kMouseSize * kMouseSize / 8>;
@@ -13,11 +15,21 @@ using MouseBitmap = std::array<unsigned char, kMouseSize * kMouseSize / 8>;
 extern const MouseBitmap mouseLeftBitmap;
 extern const MouseBitmap mouseRightBitmap;
 
-/* The label that shows the value; made by BuildPanel. */
-extern Widget valueLabel;
+/*
+ * The label that shows the value, and what the program last put into it:
+ * the client data of ShowValueInLabel.  `string` is a reference of the
+ * program's own to the label's string as it was then, so that a string set
+ * by anyone else (editres) is told from it by identity.
+ */
+struct ValueLabel {
+    Widget label = nullptr;
+    std::string text;
+    XmString string = nullptr;
+};
 
-/* Builds the panel under the shell; returns the paned window that takes the abacus. */
-Widget BuildPanel(Widget toplevel);
+/* Builds the panel under the shell, its value label into value; returns the
+ * paned window that takes the abacus. */
+Widget BuildPanel(Widget toplevel, ValueLabel &value);
 
 /* Lets the abacus, made in the paned window BuildPanel returned, take all the
  * height the panel leaves, however large the window; after a change of the
@@ -25,7 +37,8 @@ Widget BuildPanel(Widget toplevel);
  * moved the sash. */
 void AbacusTakesTheRest(Widget abacus);
 
-/* The abacus' select procedure: shows the reported value in valueLabel. */
+/* The abacus' select procedure: shows the reported value in the label of the
+ * ValueLabel given as client data. */
 void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
 
 /* Puts text into a Motif label; anything else is a fatal toolkit error. */

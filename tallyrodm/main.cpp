@@ -13,8 +13,9 @@ int main(int argc, char **argv)
     XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
     Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
 
-    Widget panel = BuildPanel(toplevel);
-    Widget abacus = CreateAbacus(panel, ShowValueInLabel);
+    static ValueLabel value;
+    Widget panel = BuildPanel(toplevel, value);
+    Widget abacus = CreateAbacus(panel, ShowValueInLabel, &value);
     AbacusTakesTheRest(abacus);
 
     /* editres is answered as in tallyrod, not by Motif's shell. */

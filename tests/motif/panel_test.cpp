@@ -10,7 +10,10 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,20 @@ extern "C" Status XGetGeometry(Display *display, Drawable drawable, Window *root
     return real(display, drawable, root, x, y, width, height, border, depth);
 }
 
+/* How often each window was cleared with exposures by this process (a Motif
+ * label given a new string clears itself so, and redraws at the Expose). */
+std::map<Window, long> clearedWithExposures;
+
+extern "C" int XClearArea(Display *display, Window window, int x, int y, unsigned width, unsigned height,
+                          Bool exposures)
+{
+    using Real = int (*)(Display *, Window, int, int, unsigned, unsigned, Bool);
+    static const auto real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XClearArea"));
+    if (exposures)
+        clearedWithExposures[window]++;
+    return real(display, window, x, y, width, height, exposures);
+}
+
 /* ---- The program, started once ---- */
 
 int TallyrodmMain(int argc, char **argv);
@@ -179,6 +196,7 @@ struct Motif {
 
     AbacusPart &part() const { return reinterpret_cast<AbacusWidget>(abacus)->abacus; }
     Widget Child(const char *path) const { return XtNameToWidget(toplevel, path); }
+    Widget Label() const { return Child("panel.panel2.0"); }
 };
 
 /* Registered after the program's own select procedure, so it sees the label as just set. */
@@ -186,7 +204,7 @@ void RecordShown(Widget, XtPointer client, XtPointer callData)
 {
     auto *app = static_cast<Motif *>(client);
     if (app->record)
-        app->shown.push_back({static_cast<AbacusSelectData *>(callData)->value, LabelText(valueLabel)});
+        app->shown.push_back({static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())});
 }
 
 Motif &App()
@@ -299,7 +317,14 @@ TEST(MotifPanel, IsBuiltInOrderWithItsResources)
         EXPECT_EQ(ours[i].args, expected[i].args);
         EXPECT_TRUE(XtIsManaged(w));
     }
-    EXPECT_EQ(valueLabel, m.Child("panel.panel2.0"));
+
+    /* The select procedure is told its label by its client data. */
+    XtCallbackList reports = nullptr;
+    XtVaGetValues(m.abacus, XtNselectCallback, &reports, nullptr);
+    ASSERT_NE(reports, nullptr);
+    ASSERT_EQ(reports[0].callback, ShowValueInLabel);
+    ASSERT_NE(reports[0].closure, nullptr);
+    EXPECT_EQ(static_cast<ValueLabel *>(reports[0].closure)->label, m.Label());
 
     unsigned char focusPolicy = 0;
     XtVaGetValues(m.toplevel, XmNkeyboardFocusPolicy, &focusPolicy, nullptr);
@@ -436,7 +461,7 @@ TEST(MotifLabel, ShowsZeroAtTheFirstExposure)
 {
     WaitForFirstReport();
     EXPECT_EQ(App().shown.front(), (Shown{"0", "0"}));
-    EXPECT_EQ(LabelText(valueLabel), App().shown.back().value);
+    EXPECT_EQ(LabelText(App().Label()), App().shown.back().value);
 }
 
 TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
@@ -452,7 +477,7 @@ TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
     EXPECT_EQ(App().shown,
               (std::vector<Shown>{{"1000", "1000"}, {"1200", "1200"}, {"1230", "1230"}, {"1234", "1234"}}));
     Settle();
-    EXPECT_EQ(LabelText(valueLabel), "1234");
+    EXPECT_EQ(LabelText(App().Label()), "1234");
 
     /* The clear moves the rails back one at a time, units first. */
     App().shown.clear();
@@ -460,7 +485,81 @@ TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
     EXPECT_EQ(App().shown,
               (std::vector<Shown>{{"1230", "1230"}, {"1200", "1200"}, {"1000", "1000"}, {"0", "0"}}));
     Settle();
-    EXPECT_EQ(LabelText(valueLabel), "0");
+    EXPECT_EQ(LabelText(App().Label()), "0");
+}
+
+namespace {
+
+/* Exposes the whole abacus, as a window that covered it would, and waits for its report. */
+void ExposeAbacus()
+{
+    const std::size_t reports = App().shown.size();
+    XClearArea(XtDisplay(App().abacus), XtWindow(App().abacus), 0, 0, 0, 0, True);
+    ASSERT_TRUE(WaitUntil([&] {
+        Settle();
+        return App().shown.size() > reports;
+    })) << "no report after an exposure";
+}
+
+/* How often the value label has cleared itself with exposures so far. */
+long LabelClears()
+{
+    return clearedWithExposures[XtWindow(App().Label())];
+}
+
+} // namespace
+
+TEST(MotifLabel, IsSetOnlyWhenItsTextChanges)
+{
+    StartFromZero();
+    const int spaces = App().part().spaces;
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        const char *shown;
+        long clears; /* of the label, by the step */
+    };
+    const Step steps[] = {
+        {"a move", [&] { PressBead(DECK_BOTTOM, 1, spaces + 1); }, "10", 1},
+        {"an exposure", ExposeAbacus, "10", 0},
+        {"another exposure", ExposeAbacus, "10", 0},
+        {"a move on the rail of units", [&] { PressBead(DECK_BOTTOM, 0, spaces + 1); }, "11", 1},
+        {"a move back", [&] { PressBead(DECK_BOTTOM, 0, 1); }, "10", 1},
+        {"an exposure after it", ExposeAbacus, "10", 0},
+        {"a clear", [] { Action("clear", ButtonPress); }, "0", 1},
+        {"an exposure of the cleared abacus", ExposeAbacus, "0", 0},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        const long before = LabelClears();
+        step.act();
+        Settle();
+        ASSERT_FALSE(App().shown.empty());
+        EXPECT_EQ(App().shown.back(), (Shown{step.shown, step.shown}));
+        EXPECT_EQ(LabelText(App().Label()), step.shown);
+        EXPECT_EQ(LabelClears() - before, step.clears);
+    }
+}
+
+TEST(MotifLabel, TakesTheValueBackFromAStringSetByAnotherHand)
+{
+    StartFromZero();
+    PressBead(DECK_BOTTOM, 2, App().part().spaces + 1);
+    Settle();
+    ASSERT_EQ(LabelText(App().Label()), "100");
+    /* As editres would set it: another text, then a string of the same text
+     * that is not the program's. */
+    for (const char *text : {"stranger", "100"}) {
+        SCOPED_TRACE(text);
+        motif_printf(App().Label(), text);
+        const long before = LabelClears();
+        ExposeAbacus();
+        EXPECT_EQ(App().shown.back(), (Shown{"100", "100"}));
+        EXPECT_EQ(LabelClears() - before, 1);
+        /* And from then on it is the program's again. */
+        ExposeAbacus();
+        EXPECT_EQ(LabelClears() - before, 1);
+    }
 }
 
 TEST(MotifLabel, PrintsIntoAnyLabelWidget)
@@ -549,12 +648,12 @@ TEST(MotifLabel, ManyReportsLeaveMemoryUnchanged)
     App().record = false;
     /* The first reports let Motif, the toolkit and malloc make their caches and pools. */
     ReportMany(5000);
-    EXPECT_EQ(LabelText(valueLabel), "0");
+    EXPECT_EQ(LabelText(App().Label()), "0");
     const long before = MemoryInUse();
     ReportMany(10000);
     const long after = MemoryInUse();
     App().record = true;
-    EXPECT_EQ(LabelText(valueLabel), "0");
+    EXPECT_EQ(LabelText(App().Label()), "0");
     ASSERT_GT(before, 0);
     /* 20000 reports: a leak of 8 bytes a report would already pass this bound. */
     EXPECT_LE(after - before, 128 * 1024) << "before " << before << ", after " << after;

@@ -114,6 +114,47 @@ TEST_F(TallyrodmOnScreen, ClickOnABeadChangesTheValueLabel)
     EXPECT_EQ(shown, zero);
 }
 
+TEST_F(TallyrodmOnScreen, ValueLabelKeepsTheValueThroughExposures)
+{
+    ASSERT_TRUE(MoveBead(3));
+    const std::vector<std::string> one = shown;
+    ASSERT_NE(one, zero);
+
+    /* Another client's window over the whole of tallyrodm, then gone: every
+     * window of it is exposed, the abacus repaints and reports the same value. */
+    int x = 0, y = 0;
+    Window child;
+    XTranslateCoordinates(display, run.shell, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+    const Placed shell = PlaceOf(display, run.shell);
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = BlackPixel(display, DefaultScreen(display));
+    const Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, shell.width, shell.height, 0,
+                                       CopyFromParent, InputOutput, CopyFromParent,
+                                       CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    ASSERT_TRUE(WaitUntil([&] { return Ink(display, w.valueLabel).empty(); })) << "the cover did not show";
+    XDestroyWindow(display, cover);
+    XFlush(display);
+    const auto [bx, by] = BeadOnScreen(w.abacusPlace, DECK_BOTTOM, 0, 7);
+    EXPECT_TRUE(WaitUntil([&] { return BeadDrawnAt(display, w.abacus, bx, by); }));
+    EXPECT_TRUE(WaitUntil([&] { return (shown = Ink(display, w.valueLabel)) == one; }))
+        << "the value label shows " << testing::PrintToString(shown);
+
+    /* The abacus alone exposed, again and again: once the server has cleared
+     * it, the bead drawn again is the program's repaint, and the label has
+     * stayed as it was all along. */
+    for (int i = 0; i < 5; i++)
+        XClearArea(display, w.abacus, 0, 0, 0, 0, True);
+    XSync(display, False);
+    EXPECT_TRUE(WaitUntil([&] { return BeadDrawnAt(display, w.abacus, bx, by); }));
+    EXPECT_EQ(Ink(display, w.valueLabel), one);
+
+    /* And it still follows the next move. */
+    EXPECT_TRUE(MoveBead(1));
+    EXPECT_EQ(shown, zero);
+}
+
 TEST_F(TallyrodmOnScreen, SashBetweenPanelAndAbacusResizesTheAbacus)
 {
     ASSERT_TRUE(MoveBead(3));
