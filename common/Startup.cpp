@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include <X11/ResConfigP.h>
@@ -70,6 +71,75 @@ void Usage()
     exit(1);
 }
 
+/* In libXt, declared in none of its installed headers: the toolkit's own
+ * reading of -display, -name and -xnllanguage before a display is open, with
+ * its options and the program's (the same unique prefixes). */
+extern "C" XrmDatabase _XtPreparseCommandLine(XrmOptionDescRec *options, Cardinal count, int argc,
+                                              char **argv, String *applName, String *displayName,
+                                              String *language);
+
+namespace {
+
+/*
+ * XtInitialize, step by step, with the display opened before the toolkit
+ * initialises it.  The toolkit's display initialisation interns "Custom
+ * Init" and "Custom Data" one at a time (two round trips); interned here in
+ * one batch with the atoms of the window manager's close and of the shell's
+ * realize, they are in Xlib's cache when the toolkit asks.  The display,
+ * application name and class, the options, the saved command line of the
+ * shell and the message for a display that cannot be opened are the
+ * toolkit's own (XtOpenApplication and XtOpenDisplay do the same in this
+ * order).
+ */
+Widget InitializeToolkit(int *argc, char **argv)
+{
+    XtToolkitInitialize();
+    XtAppContext app = XtCreateApplicationContext();
+    /* The shell's WM_COMMAND is the command line as it was given. */
+    const int givenCount = *argc;
+    std::vector<char *> given(argv, argv + givenCount);
+    given.push_back(nullptr);
+
+    String name = nullptr, displayName = nullptr;
+    XrmDatabase preparsed = _XtPreparseCommandLine(abacusOptions, XtNumber(abacusOptions), *argc, argv, &name,
+                                                   &displayName, nullptr);
+    Display *display = XOpenDisplay(displayName);
+    if (display == nullptr) {
+        String tried = const_cast<String>(XDisplayName(displayName));
+        Cardinal count = 1;
+        XtErrorMsg("invalidDisplay", "xtInitialize", "XtToolkitError", "Can't open display: %s", &tried,
+                   &count);
+    }
+    if (name == nullptr && (name = getenv("RESOURCE_NAME")) == nullptr) {
+        if (*argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
+            const char *slash = strrchr(argv[0], '/');
+            name = slash != nullptr ? slash + 1 : argv[0];
+        } else {
+            name = "main";
+        }
+    }
+
+    /* The realize interns WM_LOCALE_NAME and WM_CLIENT_LEADER one at a time too. */
+    const char *atomNames[] = {RCM_INIT,         RCM_DATA,         "WM_PROTOCOLS",
+                               "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"};
+    Atom atoms[XtNumber(atomNames)];
+    XInternAtoms(display, const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
+    wmProtocols = atoms[2];
+    wmDeleteWindow = atoms[3];
+
+    XtDisplayInitialize(app, display, name, "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
+    /* The name may be a value in the preparsed options. */
+    XrmDestroyDatabase(preparsed);
+
+    Arg args[3];
+    XtSetArg(args[0], XtNscreen, DefaultScreenOfDisplay(display));
+    XtSetArg(args[1], XtNargc, givenCount);
+    XtSetArg(args[2], XtNargv, given.data());
+    return XtAppCreateShell(nullptr, "Abacus", applicationShellWidgetClass, display, args, XtNumber(args));
+}
+
+} // namespace
+
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
                  Cardinal shellArgCount)
 {
@@ -78,18 +148,9 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
-    Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
+    Widget toplevel = InitializeToolkit(argc, argv);
     if (*argc != 1)
         Usage();
-
-    /* The atoms of the window manager's close, and the two the toolkit
-     * interns one at a time as it realizes the shell, in one round trip:
-     * Xlib's cache then answers XSetWMProtocols and the realize. */
-    const char *atomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"};
-    Atom atoms[XtNumber(atomNames)];
-    XInternAtoms(XtDisplay(toplevel), const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
-    wmProtocols = atoms[0];
-    wmDeleteWindow = atoms[1];
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
 
     /* The toolkit's Resource Configuration Management lets a customisation

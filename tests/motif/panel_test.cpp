@@ -1,9 +1,9 @@
 /*
  * tallyrodm's panel, made by the program's own main in this process on the
  * test server.  The main runs once per process; the toolkit's create hook and
- * the pixmap calls are recorded from the moment the toolkit is initialised,
+ * the pixmap calls are recorded from the moment the program's shell is made,
  * so the order of everything the program makes can be checked.  The
- * application's exit flag is set as the toolkit is initialised, so that the
+ * application's exit flag is set as the shell is made, so that the
  * main comes back from its main loop and the tests handle the events.
  */
 #include <dlfcn.h>
@@ -110,17 +110,20 @@ void RecordCreation(Widget, XtPointer, XtPointer callData)
 } // namespace
 
 extern "C" {
-Widget __real_XtInitialize(const char *, const char *, XrmOptionDescRec *, Cardinal, int *, char **);
+Widget __real_XtAppCreateShell(const char *, const char *, WidgetClass, Display *, ArgList, Cardinal);
 Pixmap __real_XCreatePixmapFromBitmapData(Display *, Drawable, char *, unsigned, unsigned, unsigned long,
                                           unsigned long, unsigned);
 
 /* The shell the program's toolkit initialisation made. */
 Widget initialisedShell = nullptr;
 
-Widget __wrap_XtInitialize(const char *shellName, const char *appClass, XrmOptionDescRec *options,
-                           Cardinal count, int *argc, char **argv)
+/* The first shell made is the program's. */
+Widget __wrap_XtAppCreateShell(const char *shellName, const char *appClass, WidgetClass widgetClass,
+                               Display *display, ArgList args, Cardinal count)
 {
-    Widget toplevel = __real_XtInitialize(shellName, appClass, options, count, argc, argv);
+    Widget toplevel = __real_XtAppCreateShell(shellName, appClass, widgetClass, display, args, count);
+    if (initialisedShell != nullptr)
+        return toplevel;
     XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNcreateHook, RecordCreation, nullptr);
     XtAppSetExitFlag(XtWidgetToApplicationContext(toplevel));
     initialisedShell = toplevel;

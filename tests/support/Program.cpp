@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
@@ -29,7 +30,8 @@ std::atomic<int> programCounter{0};
 
 } // namespace
 
-Program::Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args)
+Program::Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
+                 const std::vector<std::string> &environment, const std::string &name)
 {
     if (defaultErrorHandler == nullptr)
         defaultErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
@@ -39,8 +41,29 @@ Program::Program(const std::string &binary, const std::string &argv0, const std:
     name_ = "tr" + std::to_string(getpid()) + "x" + std::to_string(programCounter++);
 
     argv0_ = argv0;
-    std::vector<std::string> words = {argv0, "-name", name_};
+    std::vector<std::string> words = {argv0};
+    if (!name.empty())
+        name_ = name;
+    else
+        words.insert(words.end(), {"-name", name_});
     words.insert(words.end(), args.begin(), args.end());
+
+    /* The program's environment, made before the fork. */
+    std::vector<std::string> variables;
+    const auto nameOf = [](const std::string &entry) { return entry.substr(0, entry.find('=')); };
+    for (char **v = environ; *v != nullptr; v++) {
+        const std::string entry = *v;
+        if (std::none_of(environment.begin(), environment.end(),
+                         [&](const std::string &change) { return nameOf(change) == nameOf(entry); }))
+            variables.push_back(entry);
+    }
+    for (const std::string &change : environment)
+        if (change.find('=') != std::string::npos)
+            variables.push_back(change);
+    std::vector<char *> envp;
+    for (std::string &v : variables)
+        envp.push_back(v.data());
+    envp.push_back(nullptr);
 
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
@@ -54,7 +77,7 @@ Program::Program(const std::string &binary, const std::string &argv0, const std:
         for (std::string &w : words)
             argv.push_back(w.data());
         argv.push_back(nullptr);
-        execv(binary.c_str(), argv.data());
+        execve(binary.c_str(), argv.data(), envp.data());
         _exit(127);
     }
     close(pipeFds[1]);

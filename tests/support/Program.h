@@ -19,8 +19,12 @@ class Program {
 public:
     /* Starts binary with argv[0] = argv0 and the given arguments after a
      * unique -name, by which the test finds its window; its standard error is
-     * collected. */
-    Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args);
+     * collected.  environment holds changes to the test's environment for
+     * the program: "NAME=value" sets, "NAME" unsets.  Given the application
+     * name the program will take (by its own -name, RESOURCE_NAME or
+     * argv[0]), it gets no -name and its window is found by that name. */
+    Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
+            const std::vector<std::string> &environment = {}, const std::string &name = "");
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
