@@ -2,7 +2,7 @@
  * probe: starts programs on an X display, drives them as a user or a second
  * client would, and measures them from the protocol (Recorder.h records it).
  *
- *   probe startup [-settle MS] [-link D -client-display DPY] -- PROGRAM ARGS...
+ *   probe startup [-settle MS] [-link D -client-display DPY [-list-waits 1]] -- PROGRAM ARGS...
  *   probe repaint [-n N] [-rounds R] -- PROGRAM ARGS... [--- PROGRAM ARGS...]
  *   probe cpu     [-n N] [-rounds R] [-burst B] [-syscalls 1] -- PROGRAM ARGS... --- ...
  *   probe move    [-n N] [-delay MS] [-syscalls 1] [shape options] -- PROGRAM ARGS...
@@ -11,7 +11,10 @@
  * Shape options (what the abacus looks like, to aim the clicks):
  *   -bars N -spaces N -tbeads N -bbeads N
  * -client-display gives the programs another display than the probe's own
- * (a slow link in front of the same server), -link its delay per round trip.
+ * (a slow link in front of the same server), -link its delay per round trip;
+ * -list-waits writes to standard error, for each wait, the opcode of the
+ * last request the program sent before it (a core request, or an
+ * extension's major opcode) and how many requests came since the last wait.
  *
  * Every result goes to standard output as lines "metric value", one sample
  * each, prefixed by the program's label (its argv[0] without directory, or
@@ -55,6 +58,7 @@ struct Options {
     double delay = 100;
     double link = 0;
     std::string clientDisplay;
+    bool listWaits = false;
     bench::AbacusShape shape;
 };
 
@@ -98,6 +102,8 @@ Options Parse(int argc, char **argv, std::vector<Program> &programs)
             o.link = atof(v);
         else if (a == "-client-display")
             o.clientDisplay = v;
+        else if (a == "-list-waits")
+            o.listWaits = atoi(v) != 0;
         else if (a == "-bars")
             o.shape.bars = atoi(v);
         else if (a == "-spaces")
@@ -231,9 +237,9 @@ private:
  */
 constexpr double kWaitShareOfDelay = 0.5;
 
-int Waits(const Program &p, double until, double linkMs)
+int Waits(const Program &p, double until, double linkMs, bool list)
 {
-    int waits = 0;
+    int waits = 0, requests = 0, lastCode = -1;
     double last = p.tConnected;
     bool replied = true; /* the connection's set-up */
     for (const bench::Record &r : p.recs) {
@@ -243,8 +249,15 @@ int Waits(const Program &p, double until, double linkMs)
             replied = true;
         if (!r.fromClient)
             continue;
-        if (replied && r.t - last > kWaitShareOfDelay * linkMs)
+        if (replied && r.t - last > kWaitShareOfDelay * linkMs) {
             waits++;
+            if (list)
+                fprintf(stderr, "%s wait %d: after request %d, %d requests since the last wait\n",
+                        p.label.c_str(), waits, lastCode, requests);
+            requests = 0;
+        }
+        requests++;
+        lastCode = r.code;
         last = r.t;
         replied = false;
     }
@@ -282,7 +295,7 @@ void Startup(Recorder &rec, const Options &o)
     Out(p, "requests_expose", requests);
     /* Waits can be told from the program's own pauses only where the link makes them long. */
     if (o.link >= 10)
-        Out(p, "waits_shown", Waits(p, answered, o.link));
+        Out(p, "waits_shown", Waits(p, answered, o.link, o.listWaits));
     Out(p, "hwm_kb", static_cast<double>(hwm));
     Out(p, "rss_kb", static_cast<double>(rss));
     rec.Stop(p);

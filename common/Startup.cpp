@@ -91,7 +91,7 @@ namespace {
  * toolkit's own (XtOpenApplication and XtOpenDisplay do the same in this
  * order).
  */
-Widget InitializeToolkit(int *argc, char **argv)
+Widget InitializeToolkit(int *argc, char **argv, DisplayReady ready)
 {
     XtToolkitInitialize();
     XtAppContext app = XtCreateApplicationContext();
@@ -130,6 +130,8 @@ Widget InitializeToolkit(int *argc, char **argv)
     XtDisplayInitialize(app, display, name, "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
     /* The name may be a value in the preparsed options. */
     XrmDestroyDatabase(preparsed);
+    if (ready != nullptr)
+        ready(display);
 
     Arg args[3];
     XtSetArg(args[0], XtNscreen, DefaultScreenOfDisplay(display));
@@ -141,14 +143,14 @@ Widget InitializeToolkit(int *argc, char **argv)
 } // namespace
 
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
-                 Cardinal shellArgCount)
+                 Cardinal shellArgCount, DisplayReady ready)
 {
     usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
-    Widget toplevel = InitializeToolkit(argc, argv);
+    Widget toplevel = InitializeToolkit(argc, argv, ready);
     if (*argc != 1)
         Usage();
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);

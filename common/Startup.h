@@ -22,10 +22,12 @@ extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
  * (WM_DELETE_WINDOW) will end the program as the abacus' quit does; the
  * toolkit's resource-configuration handler comes off the shell.  The shell
  * gets the icon and then the program's own shell resources, in one
- * XtSetValues.
+ * XtSetValues.  ready, if given, is called with the display once the
+ * toolkit has initialised it, before the shell is made.
  */
+using DisplayReady = void (*)(Display *display);
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
-                 Cardinal shellArgCount);
+                 Cardinal shellArgCount, DisplayReady ready = nullptr);
 
 /* Creates the managed widget "abacus" under parent, report on its select
  * callback list with clientData. */
