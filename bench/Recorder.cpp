@@ -187,6 +187,17 @@ void Recorder::OnRecord(XRecordInterceptData *d)
                     memcpy(&property, d->data + 8, sizeof property);
                 r.title = property == XA_WM_NAME;
                 r.relabel = IsRelabel(d->data, r.bytes);
+                /* A drawing request's drawable follows its header. */
+                const std::uint32_t header = d->data[2] == 0 && d->data[3] == 0 ? 8 : 4;
+                if (r.prims > 0 && r.bytes >= header + 4)
+                    memcpy(&r.drawable, d->data + header, sizeof r.drawable);
+                if (p->byPictures && r.prims > 0 && r.drawable == p->target) {
+                    p->targetPrims += r.prims;
+                    if (p->targetPrims >= p->pictureSize * static_cast<std::uint64_t>(p->pictures + 1)) {
+                        p->pictures++;
+                        r.pictured = true;
+                    }
+                }
                 p->titleRecords += r.title ? 1 : 0;
                 p->relabels += r.relabel ? 1 : 0;
             } else {
@@ -416,9 +427,38 @@ void Recorder::FindTarget(Program &p)
     p.target = LargestLeaf(p.top, area);
 }
 
+void Recorder::CountByPictures(Program &p)
+{
+    /* One whole picture: what the program draws there in answer to an exposure. */
+    p.recs.clear();
+    const double asked = Now();
+    XClearArea(display, p.target, 0, 0, 0, 0, True);
+    XFlush(display);
+    const auto drawn = [&p] {
+        std::uint64_t size = 0;
+        for (const Record &r : p.recs)
+            if (r.fromClient && r.drawable == p.target)
+                size += r.prims;
+        return size;
+    };
+    Pump(10000, [&] {
+        const double last = LastRequestSince(p, asked);
+        return drawn() > 0 && Now() - last > AnsweredGap();
+    });
+    p.pictureSize = drawn();
+    if (p.pictureSize == 0)
+        Fail("no picture in answer to an exposure");
+    p.targetPrims = 0;
+    p.pictures = 0;
+    p.byPictures = true;
+    p.recs.clear();
+}
+
 Traffic Recorder::CountReports(Program &p, int from, int to)
 {
-    const auto ends = [&p](const Record &r) { return r.fromClient && (p.titled ? r.title : r.relabel); };
+    const auto ends = [&p](const Record &r) {
+        return r.fromClient && (p.byPictures ? r.pictured : p.titled ? r.title : r.relabel);
+    };
     Pump(2000, [&] { return RecordedReports(p) >= to; });
     Traffic t;
     int seen = 0;

@@ -67,6 +67,8 @@ struct Record {
     std::uint32_t prims; /* rectangles or arcs in a drawing request */
     bool title;          /* a change of WM_NAME: the end of tallyrod's report */
     bool relabel;        /* a ClearArea asking for exposures: a Motif label shows a new value */
+    std::uint32_t drawable; /* of a drawing request */
+    bool pictured;          /* the last primitive of a whole picture of the target window */
 };
 
 struct Program {
@@ -85,6 +87,12 @@ struct Program {
     int relabels = 0;       /* relabelling requests among them */
     /* Whether the program reports in its title (tallyrod); otherwise each report relabels (tallyrodm). */
     bool titled = true;
+    /* For a program that shows a value unchanged by changing nothing on the
+     * server (tallyrodm's label at a repaint): its reports are counted by
+     * the whole pictures of its target window, of pictureSize primitives. */
+    bool byPictures = false;
+    std::uint64_t pictureSize = 0, targetPrims = 0;
+    int pictures = 0;
     std::vector<Record> recs;
 };
 
@@ -135,11 +143,18 @@ public:
     double Answered(const Program &p) const;
     /* Waits until a program's title shows its value `count` times in all. */
     bool WaitTitles(Program &p, int count, double limitMs);
-    /* The reports a program has made: titles seen, or relabellings recorded. */
-    int Reports(const Program &p) const { return p.titled ? p.titles : p.relabels; }
+    /* The reports a program has made: titles seen, or relabellings recorded, or whole pictures. */
+    int Reports(const Program &p) const { return p.byPictures ? p.pictures : p.titled ? p.titles : p.relabels; }
     bool WaitReports(Program &p, int count, double limitMs);
     /* The reports among the recorded requests (CountReports counts by these). */
-    static int RecordedReports(const Program &p) { return p.titled ? p.titleRecords : p.relabels; }
+    static int RecordedReports(const Program &p)
+    {
+        return p.byPictures ? p.pictures : p.titled ? p.titleRecords : p.relabels;
+    }
+    /* From now on, counts the reports of a program without a title by the
+     * whole pictures of its target window: as many primitives as it draws
+     * there in answer to an exposure of the window, which this asks for. */
+    void CountByPictures(Program &p);
     bool TitleHasValue(Window w) const;
     /* Finds the drawn-in window of a mapped program: the largest window of its tree without children. */
     void FindTarget(Program &p);

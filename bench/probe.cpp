@@ -373,8 +373,12 @@ void Repaint(Recorder &rec, const Options &o)
  */
 void Cpu(Recorder &rec, const Options &o)
 {
-    for (Program &p : rec.programs)
+    for (Program &p : rec.programs) {
         StartShown(rec, p, o);
+        /* tallyrodm's label, set only when the value changes, says nothing at a repaint. */
+        if (!p.titled)
+            rec.CountByPictures(p);
+    }
     const std::size_t count = rec.programs.size();
     const int batches = std::max(1, o.n / o.burst);
     const double repaints = batches * o.burst;
