@@ -12,7 +12,7 @@
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 
 namespace {
 

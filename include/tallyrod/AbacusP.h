@@ -1,11 +1,33 @@
-/* Abacus widget: private records. */
+/*
+ * Abacus widget: private records, for subclasses.
+ *
+ * Like the toolkit's own private headers, this one compiles as C89 and as
+ * C++98; later dialects of either do too.
+ *
+ * Each field of AbacusPart and BeadDeck is marked as one of
+ *   resource  set through the resource list (at creation or by XtSetValues,
+ *             which repair a bad value) and read with XtGetValues;
+ *   state     written by the widget, read by a subclass as it likes;
+ *   private   the widget's own: a subclass neither reads nor writes it.
+ *
+ * The layout.  The widget draws and hit-tests by a layout of its own, in
+ * wide integers, so that an abacus wider or taller than the protocol's
+ * 16-bit coordinates is still drawn right where it shows in the window; that
+ * layout is private (the field layout).  The state fields frameWidth,
+ * beadSize, pitch, gap, origin and each deck's height are that same layout
+ * narrowed to 16 bits, stored together with it by resize and by a
+ * set_values that changes rails or slots: each is the exact value whenever
+ * that lies in -32768..32767, and otherwise the value modulo 65536 taken as a
+ * signed number.  The widget never reads them back; a subclass that writes
+ * them changes nothing drawn.
+ */
 #ifndef TALLYROD_ABACUSP_H
 #define TALLYROD_ABACUSP_H
 
 #include <X11/IntrinsicP.h>
 #include <X11/CoreP.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -15,63 +37,43 @@ extern "C" {
 #define DECK_TOP 1
 
 typedef struct {
-    int beads;      /* beads on each rail of the deck */
-    Boolean orient; /* False: the upper group counts; True: the lower */
-    int factor;     /* worth of one counting bead */
-    int *counted;   /* per rail: beads in the upper group */
-    int slots;      /* beads + spaces */
-    short height;   /* rows given to the deck, cut to 16 bits (see AbacusPart) */
+    int beads;      /* resource: beads on each rail of the deck */
+    Boolean orient; /* resource: False: the upper group counts; True: the lower */
+    int factor;     /* resource: worth of one counting bead */
+    int *counted;   /* state: per rail, beads in the upper group */
+    int slots;      /* state: beads + spaces */
+    short height;   /* state: rows given to the deck, 16-bit copy (see above) */
 } BeadDeck;
 
-/*
- * The layout of the abacus: where the frame, the rails and the bead cells lie
- * in a window of a given size.  It is a function of the rail count, the slots
- * of each deck and the window size alone, kept in wide integers so that an
- * abacus larger than the protocol's 16-bit range is still drawn correctly
- * where it shows in the window.  Drawing and the hit test read this layout and
- * nothing else; resize stores it in the record's layout field, and
- * ComputeLayout in the widget's internal header computes it.
- */
-typedef struct {
-    long long gapX, gapY;
-    long long pitchX, pitchY;
-    long long beadX, beadY;
-    long long frameWidth;
-    long long topHeight, bottomHeight;
-    long long originX, originY;
-    long long width, height; /* the window size the layout was made for */
-} WideLayout;
+/* The widget's own layout, defined where the widget is built. */
+struct _AbacusLayout;
 
 typedef struct {
-    Pixel foreground;  /* frame, middle bar and rails */
-    Pixel beadColor;   /* bead fill */
-    Pixel beadBorder;  /* bead outline */
+    Pixel foreground;  /* resource: frame, middle bar and rails */
+    Pixel beadColor;   /* resource: bead fill */
+    Pixel beadBorder;  /* resource: bead outline */
     BeadDeck decks[2]; /* DECK_BOTTOM, DECK_TOP */
-    int pressDeck;     /* deck of a pending button-1 press, -1 for none */
-    int pressRail;
-    int pressSlot; /* counted from 1 */
-    int bars;      /* rails */
-    int spaces;    /* empty slots on each rail of a deck */
-    int base;      /* radix, always 10 */
-    int delay;     /* milliseconds between animation steps */
-    /* The next five fields and each deck's height are the record's 16-bit
-     * copy of the layout, kept filled by resize for those who read the
-     * record (exact wherever a value fits); the widget itself never reads
-     * them, it draws and hit-tests by layout below. */
-    short frameWidth; /* drawn frame width + 2 */
-    XPoint beadSize;  /* pitch - gap */
-    XPoint pitch;     /* rail to rail, slot to slot */
-    XPoint gap;       /* (8, 2) */
-    XPoint origin;    /* top-left pixel of the frame */
-    int digitCount;   /* bytes of digits, NUL included: bars + 3 */
-    char *digits;     /* the counter, most significant digit first */
-    GC frameGC;
-    GC beadGC;
-    GC borderGC;
-    GC eraseGC;
-    XtCallbackList select;
-    WideLayout layout; /* the layout drawing and the hit test use, as resize stored it */
-    unsigned rebuilds; /* counts RebuildBeads, for a move whose report rebuilt the beads */
+    int pressDeck;     /* private: deck of a pending button-1 press, -1 for none */
+    int pressRail;     /* private */
+    int pressSlot;     /* private: counted from 1 */
+    int bars;          /* resource: rails */
+    int spaces;        /* resource: empty slots on each rail of a deck */
+    int base;          /* resource: radix, always 10 */
+    int delay;         /* resource: milliseconds between animation steps */
+    short frameWidth;  /* state, 16-bit copy: drawn frame width + 2 */
+    XPoint beadSize;   /* state, 16-bit copy: pitch - gap */
+    XPoint pitch;      /* state, 16-bit copy: rail to rail, slot to slot */
+    XPoint gap;        /* state, 16-bit copy: (8, 2) */
+    XPoint origin;     /* state, 16-bit copy: top-left pixel of the frame */
+    int digitCount;    /* state: bytes of digits, NUL included: bars + 3 */
+    char *digits;      /* state: the counter, most significant digit first */
+    GC frameGC;        /* state: draws in foreground */
+    GC beadGC;         /* state: draws in beadColor */
+    GC borderGC;       /* state: draws in beadBorder */
+    GC eraseGC;        /* state: draws in the window's background */
+    XtCallbackList select;         /* resource: selectCallback */
+    struct _AbacusLayout *layout;  /* private: the layout drawn and hit-tested by */
+    unsigned rebuilds;             /* private: counts the rebuilds of the beads */
 } AbacusPart;
 
 typedef struct _AbacusRec {
@@ -80,7 +82,7 @@ typedef struct _AbacusRec {
 } AbacusRec;
 
 typedef struct {
-    int ignore;
+    int ignore; /* private: nothing reads it */
 } AbacusClassPart;
 
 typedef struct _AbacusClassRec {

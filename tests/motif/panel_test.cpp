@@ -27,7 +27,7 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/XmP.h>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
 #include "Panel.h"
 #include "Screen.h"
 #include "XTestEnv.h"

@@ -9,7 +9,7 @@
 
 #include <X11/Xlib.h>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
 
 /* What the layout of an abacus depends on: its rails, the slots of each deck
  * (beads + spaces) and its window's size.  The defaults are the programs'. */
