@@ -4,6 +4,8 @@
 # tests/install staged in the DESTDIR $STAGE; programs are built against
 # them out of the tree, into $WORK, and run with the staged library.
 #   build      the example and the consumers, found through pkg-config alone
+#   headers    the installed headers compile as C89 and as C++98, the
+#              strictest dialects the toolkit's own headers accept
 #   symbols    the library's SONAME, exported names and libraries
 #   package    a program built through find_package(tallyrod)
 #   consumer   resources, the first report, a click and q in a C program
@@ -119,6 +121,23 @@ build)
     [ -x "$WORK/$program" ] || continue
     resolved=$(ldd "$WORK/$program" | awk '$1 == "libtallyrod.so.1" { print $3 }')
     [ "$resolved" = "$library" ] || fail "$program loads libtallyrod.so.1 from '$resolved', not from the stage"
+  done
+  finish
+  ;;
+
+headers)
+  mkdir -p "$WORK"
+  # A subclass's source: both headers, and the records used.
+  printf '%s\n' '#include <tallyrod/AbacusP.h>' \
+    'typedef struct { CorePart core; AbacusPart abacus; int more; } DerivedRec;' \
+    'int Rails(Widget w) { return ((DerivedRec *)w)->abacus.bars + (int)sizeof(AbacusClassRec); }' \
+    >"$WORK/headers.c"
+  cp "$WORK/headers.c" "$WORK/headers.cpp"
+  # shellcheck disable=SC2046
+  for dialect in "cc -std=c89 $WORK/headers.c" "c++ -std=c++98 $WORK/headers.cpp"; do
+    # shellcheck disable=SC2086
+    out=$($dialect -pedantic-errors -Wall -Wextra -Werror -fsyntax-only $(pkg-config --cflags tallyrod) 2>&1) ||
+      fail "the headers as ${dialect% *}: $out"
   done
   finish
   ;;
