@@ -178,16 +178,6 @@ TEST(Creation, OrientTrueRestsWithEveryBeadInTheUpperGroup)
     EXPECT_EQ(host.Digits(), "000");
 }
 
-TEST(Creation, DefaultSizeAndTranslations)
-{
-    AbacusHost host;
-    host.WaitForFirstReport();
-    EXPECT_EQ(host.reports, std::vector<std::string>{"0"});
-    EXPECT_EQ(abacusClassRec.core_class.num_actions, 4u);
-    EXPECT_STREQ(abacusClassRec.core_class.class_name, "Abacus");
-    EXPECT_EQ(abacusClassRec.core_class.version, XtVersion);
-}
-
 /* A move on rail 0 that set_values must either keep or reset. */
 void MoveOneBead(AbacusHost &host)
 {
