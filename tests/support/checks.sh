@@ -1,5 +1,8 @@
-# The helpers of the checks of the installation, sourced by install_test.sh
-# and tests/library/library_test.sh once $suite and $check name the check.
+# The helpers of the checks of the installation, sourced by
+# tests/install/install_test.sh and tests/library/library_test.sh once
+# $suite and $check name the check; with them the waits of tools/window.sh.
+
+. "$SOURCE_DIR/tools/window.sh"
 
 failures=0
 
@@ -28,21 +31,4 @@ need_display() {
     . "$SOURCE_DIR/scripts/xvfb.sh"
     start_xvfb
   fi
-}
-
-# Prints the visible top-level window of the client started as "-name NAME"
-# (process PID) once it is mapped; fails after 10 seconds or when the process
-# has ended.
-find_window() {
-  local name=$1 pid=$2 window=""
-  for _ in $(seq 200); do
-    window=$(xdotool search --onlyvisible --classname "^$name\$" 2>/dev/null | head -1) || true
-    if [ -n "$window" ]; then
-      echo "$window"
-      return 0
-    fi
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
-  return 1
 }
