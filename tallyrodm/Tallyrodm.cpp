@@ -1,10 +1,12 @@
 /* tallyrodm: an abacus under a Motif panel that shows its value. */
+#include "Tallyrodm.h"
+
 #include <Xm/Xm.h>
 
 #include "Panel.h"
 #include "Startup.h"
 
-int main(int argc, char **argv)
+int RunTallyrodm(int argc, char **argv)
 {
     /* The window manager's close is answered by the common start-up, as in
      * tallyrod, not by Motif's shell. */
