@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts and the checks that start a program and wait for
 # what it shows (its window, its title, its pixels).  The waits poll: each
 # gives up after AWAIT_SECONDS (default 10) seconds, and at once when the
