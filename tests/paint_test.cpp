@@ -75,9 +75,17 @@ TEST(Layout, RecordHoldsTheLayoutNarrowedToSixteenBits)
     for (const auto &c : cases) {
         AbacusHost host(c.resources, 400, 200, false);
         const AbacusPart &a = host.part();
-        const Copy record = {a.gap.x,      a.gap.y,      a.pitch.x,    a.pitch.y,
-                             a.beadSize.x, a.beadSize.y, a.frameWidth, a.decks[DECK_TOP].height,
-                             a.decks[DECK_BOTTOM].height, a.origin.x, a.origin.y};
+        const Copy record = {a.gap.x,
+                             a.gap.y,
+                             a.pitch.x,
+                             a.pitch.y,
+                             a.beadSize.x,
+                             a.beadSize.y,
+                             a.frameWidth,
+                             a.decks[DECK_TOP].height,
+                             a.decks[DECK_BOTTOM].height,
+                             a.origin.x,
+                             a.origin.y};
         EXPECT_EQ(record, c.copy) << testing::PrintToString(c.resources);
     }
 }

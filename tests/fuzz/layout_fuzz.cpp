@@ -321,7 +321,7 @@ void CheckLayout(fake::Abacus &abacus)
                "origin.y %lld for a picture %lld tall in %lld", l.originY, l.topHeight + l.bottomHeight - 2,
                height);
 
-    const long long wide[] = {l.gapX,      l.gapY,         l.pitchX,  l.pitchY, l.frameWidth, l.topHeight,
+    const long long wide[] = {l.gapX,         l.gapY,    l.pitchX,  l.pitchY, l.frameWidth, l.topHeight,
                               l.bottomHeight, l.originX, l.originY, l.beadX,  l.beadY};
     const short field[] = {a.gap.x,
                            a.gap.y,
