@@ -1,0 +1,32 @@
+/* tallyrodm: an abacus under a Motif panel that shows its value. */
+#include "Tallyrodm.h"
+
+#include <Xm/Xm.h>
+
+#include "Panel.h"
+#include "Startup.h"
+
+int RunTallyrodm(int argc, char **argv)
+{
+    /* The window manager's close is answered by the common start-up, as in
+     * tallyrod, not by Motif's shell. */
+    Arg shellArgs[2];
+    XtSetArg(shellArgs[0], XmNkeyboardFocusPolicy, XmPOINTER);
+    XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
+    /* Motif's virtual key bindings, made as the shell is, would ask for the
+     * keys one at a time. */
+    Widget toplevel =
+        OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs), AnswerOneKeyFromTheToolkit);
+
+    static ValueLabel value;
+    Widget panel = BuildPanel(toplevel, value);
+    Widget abacus = CreateAbacus(panel, ShowValueInLabel, &value);
+    AbacusTakesTheRest(abacus);
+
+    /* editres is answered as in tallyrod, not by Motif's shell. */
+    AnswerEditresInsteadOfMotif(toplevel);
+
+    RealizeAndGrab(toplevel, abacus);
+    RunMainLoop(toplevel);
+    return 0;
+}
