@@ -30,7 +30,8 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
 /* Creates the managed widget "abacus" under parent, report on its select callback list. */
 Widget CreateAbacus(Widget parent, XtCallbackProc report);
 
-/* Realizes the shell, tells the window manager that the shell takes its close
+/* Realizes the shell, sends the keys that reach the shell or any widget in it
+ * to the abacus, tells the window manager that the shell takes its close
  * (WM_DELETE_WINDOW, which ends the program with status 0) and puts the
  * crosshair button grab on the abacus window. */
 void RealizeAndGrab(Widget toplevel, Widget abacus);
