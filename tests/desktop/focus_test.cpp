@@ -72,6 +72,11 @@ TEST_P(KeysWithTheFocus, ReachTheAbacusWhereverThePointerIs)
     const Window abacus = program.FindAbacus(c.motif);
     ASSERT_NE(abacus, 0U);
     const MotifPanes panes = c.motif ? FindMotifPanes(display, shell) : MotifPanes{};
+    /* A window manager that gives the focus on a click gives it to a window that asks for it. */
+    XWMHints *hints = XGetWMHints(display, shell);
+    ASSERT_NE(hints, nullptr);
+    EXPECT_TRUE((hints->flags & InputHint) && hints->input);
+    XFree(hints);
 
     /* What shows the value: the title, or the value label's pixels. */
     const std::vector<std::string> zeroInk = c.motif ? Ink(display, panes.valueLabel) : std::vector<std::string>{};
@@ -124,6 +129,29 @@ TEST_P(KeysWithTheFocus, ReachTheAbacusWhereverThePointerIs)
         EXPECT_TRUE(WaitUntil(showsZero)) << "the value shows 0 again";
         EXPECT_FALSE(program.Wait(0).has_value()) << "still running";
     }
+    EXPECT_EQ(program.Stderr(), "");
+}
+
+/* A host that must not end on q or Ctrl+C takes them off with the line its
+ * manual page gives; the other keys still work. */
+TEST(OverriddenKeys, LeaveTheProgramRunningAndTheOtherKeysWorking)
+{
+    Program program(Path(false), "tallyrod",
+                    {"-delay", "0", "-xrm", "*abacus.translations: #override \\n<KeyPress>q: \\nCtrl<KeyPress>C:"});
+    Display *display = program.display();
+    const Window shell = program.FindWindow();
+    ASSERT_NE(shell, 0U);
+    ASSERT_TRUE(program.WaitForTitle("tallyrod =0"));
+    const Window abacus = program.FindAbacus(false);
+    const auto [x, y] = BeadCentre({}, DECK_BOTTOM, 0, 3);
+    user::Click(display, abacus, static_cast<int>(x), static_cast<int>(y));
+    ASSERT_TRUE(program.WaitForTitle("tallyrod =1"));
+    XSetInputFocus(display, shell, RevertToPointerRoot, CurrentTime);
+    user::Key(display, "q");
+    user::Key(display, "c", true);
+    user::Key(display, "c");
+    EXPECT_TRUE(program.WaitForTitle("tallyrod =0")) << "c, typed after them, clears";
+    EXPECT_FALSE(program.Wait(0).has_value()) << "still running";
     EXPECT_EQ(program.Stderr(), "");
 }
 
