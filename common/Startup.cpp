@@ -13,6 +13,7 @@
 #include <X11/cursorfont.h>
 
 #include "Abacus.h"
+#include "WindowName.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
+    UseTheLocale();
     Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
     if (*argc != 1)
         Usage();
@@ -113,10 +115,10 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     return toplevel;
 }
 
-Widget CreateAbacus(Widget parent, XtCallbackProc report)
+Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData)
 {
     Widget abacus = XtCreateManagedWidget("abacus", abacusWidgetClass, parent, nullptr, 0);
-    XtAddCallback(abacus, XtNselectCallback, report, nullptr);
+    XtAddCallback(abacus, XtNselectCallback, report, clientData);
     return abacus;
 }
 

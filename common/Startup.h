@@ -16,8 +16,8 @@ extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
 [[noreturn]] void Usage();
 
 /*
- * Initialises the toolkit with the programs' options and returns the
- * application shell.  Anything left on the command line ends the program
+ * Sets the locale (see UseTheLocale), initialises the toolkit with the
+ * programs' options and returns the application shell.  Anything left on the command line ends the program
  * with the usage text of programName.  A close from the window manager
  * (WM_DELETE_WINDOW) will end the program as the abacus' quit does; the
  * toolkit's resource-configuration handler comes off the shell.  The shell
@@ -27,8 +27,9 @@ extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
                  Cardinal shellArgCount);
 
-/* Creates the managed widget "abacus" under parent, report on its select callback list. */
-Widget CreateAbacus(Widget parent, XtCallbackProc report);
+/* Creates the managed widget "abacus" under parent, report on its select
+ * callback list with clientData. */
+Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData = nullptr);
 
 /* Realizes the shell, sends the keys that reach the shell or any widget in it
  * to the abacus, tells the window manager that the shell takes its close

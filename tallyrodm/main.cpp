@@ -3,6 +3,7 @@
 
 #include "Panel.h"
 #include "Startup.h"
+#include "WindowName.h"
 
 int main(int argc, char **argv)
 {
@@ -21,6 +22,8 @@ int main(int argc, char **argv)
     AnswerEditresInsteadOfMotif(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
+    Utf8Names names;
+    ShowNamesInUtf8(toplevel, names);
     RunMainLoop(toplevel);
     return 0;
 }
