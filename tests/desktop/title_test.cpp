@@ -283,6 +283,36 @@ TEST_F(NamesOnScreen, AnAsciiTitleAfterAnotherTakesItsCopyAway)
     EXPECT_EQ(program->Stderr(), "");
 }
 
+/* Motif draws the legend and the value label through the locale's font
+ * set: in every locale they show as in C, without a warning. */
+TEST(MotifPanelInLocale, ShowsAsInCWithoutAWarning)
+{
+    const std::vector<Binary> binaries = Binaries();
+    if (!binaries.back().motif)
+        GTEST_SKIP() << "tallyrodm is not built";
+    auto panelPixels = [&](const char *locale, std::string &errors) {
+        setenv("LC_ALL", locale, 1);
+        Program program(binaries.back().path, "tallyrodm", {});
+        unsetenv("LC_ALL");
+        std::vector<unsigned long> pixels;
+        if (!program.WaitForFirstReport(true))
+            return pixels;
+        const MotifPanes panes = FindMotifPanes(program.display(), program.Shell());
+        pixels = Snapshot(program.display(), panes.panel2).Pixels();
+        errors = program.Stderr();
+        return pixels;
+    };
+    std::string errors;
+    const std::vector<unsigned long> inC = panelPixels("C", errors);
+    ASSERT_FALSE(inC.empty());
+    EXPECT_EQ(errors, "");
+    for (const char *locale : {"C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
+        SCOPED_TRACE(locale);
+        EXPECT_EQ(panelPixels(locale, errors), inC);
+        EXPECT_EQ(errors, "");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, TitleInLocale, testing::ValuesIn(AllCases()), CaseName);
 
 } // namespace
