@@ -22,6 +22,8 @@
  *     ShowValueInLabel in its value label.
  */
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -70,12 +72,23 @@ bool SlotHoldsBead(const AbacusPart &a, int deck, int rail, int slot)
     return slot <= c || slot > c + a.spaces;
 }
 
+/* A pause lasts its whole time: a signal the host catches (an interval
+ * timer, say) cuts the wait short, and the wait goes on for what is left. */
 void SleepMicroseconds(std::uint32_t microseconds)
 {
-    timeval timeout;
-    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000U);
-    timeout.tv_usec = static_cast<suseconds_t>(microseconds % 1000000U);
-    (void)select(0, nullptr, nullptr, nullptr, &timeout);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::microseconds(microseconds);
+    std::chrono::microseconds left(microseconds);
+    for (;;) {
+        timeval timeout;
+        timeout.tv_sec = static_cast<time_t>(left.count() / 1000000);
+        timeout.tv_usec = static_cast<suseconds_t>(left.count() % 1000000);
+        if (select(0, nullptr, nullptr, nullptr, &timeout) != -1 || errno != EINTR)
+            return;
+        left = std::chrono::ceil<std::chrono::microseconds>(end - Clock::now());
+        if (left.count() <= 0)
+            return;
+    }
 }
 
 /* Ends one step of a move: the step is shown before the pause. */
