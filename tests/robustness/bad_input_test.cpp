@@ -208,6 +208,39 @@ std::string BadCaseName(const testing::TestParamInfo<BadCase> &info)
 
 INSTANTIATE_TEST_SUITE_P(Values, WrongValue, testing::ValuesIn(BadCases()), BadCaseName);
 
+/* ---- Int resources of the shell ---- */
+
+class ShellInteger : public testing::TestWithParam<Binary> {};
+
+/* The smallest width the shell asks of the window manager; 0 when it asks none. */
+int SmallestWidth(Program &program)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(program.display(), program.Shell(), &hints, &supplied) || !(hints.flags & PMinSize))
+        return 0;
+    return hints.min_width;
+}
+
+/* The shell is made before the abacus: its ints are converted the same way. */
+TEST_P(ShellInteger, BeyondAnIntIsRefusedAndTheShellAsksWhatItAsksWithout)
+{
+    PrivateServer server;
+    int plain = 0;
+    {
+        Program program(GetParam().path, GetParam().name, {});
+        ASSERT_TRUE(program.WaitForFirstReport(GetParam().motif));
+        plain = SmallestWidth(program);
+    }
+    /* 2^32 + 500: wrapped round, a smallest width of 500 pixels. */
+    Program program(GetParam().path, GetParam().name, {"-xrm", "*minWidth: 4294967796"});
+    ASSERT_TRUE(program.WaitForFirstReport(GetParam().motif)) << program.Stderr();
+    EXPECT_EQ(SmallestWidth(program), plain);
+    EXPECT_NE(program.Stderr().find(IntWarning("4294967796")), std::string::npos) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ShellInteger, testing::ValuesIn(Binaries()), BinaryName);
+
 /* ---- Command lines with words left over ---- */
 
 struct LeftoverCase {

@@ -207,7 +207,10 @@ TEST_P(MemoryLimit, AReportNeedsNoMoreThanWhatItShows)
     Display *display = program.display();
     const long used = VirtualBytes(program.pid());
     ASSERT_GT(used, 0);
-    const rlimit limit = {static_cast<rlim_t>(used + c.headroom), static_cast<rlim_t>(used + c.headroom)};
+    /* The soft limit, as "ulimit -S -v" sets it; the hard one stays, so that it can be lifted again. */
+    rlimit unlimited{};
+    ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, nullptr, &unlimited), 0);
+    const rlimit limit = {static_cast<rlim_t>(used + c.headroom), unlimited.rlim_max};
     ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &limit, nullptr), 0);
 
     std::vector<std::string> label;
@@ -226,6 +229,8 @@ TEST_P(MemoryLimit, AReportNeedsNoMoreThanWhatItShows)
         } else {
             EXPECT_TRUE(WaitUntil([&] { return Ink(display, valueLabel) != label; }, 60)) << program.Stderr();
         }
+        /* Its end needs room of its own under the sanitizers (the leak check's stack). */
+        ASSERT_EQ(prlimit(program.pid(), RLIMIT_AS, &unlimited, nullptr), 0);
         user::TypeQuit(display, abacus);
         EXPECT_EQ(program.Wait(60), 0) << program.Stderr();
     } else {
