@@ -38,8 +38,9 @@ int CountError(Display *, XErrorEvent *)
 std::vector<std::string> Drawing(const std::vector<std::string> &recorded)
 {
     std::vector<std::string> drawing;
-    std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(drawing),
-                 [](const std::string &call) { return call.rfind("XFill", 0) == 0 || call.rfind("XDraw", 0) == 0; });
+    std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(drawing), [](const std::string &call) {
+        return call.rfind("XFill", 0) == 0 || call.rfind("XDraw", 0) == 0;
+    });
     return drawing;
 }
 
@@ -64,9 +65,9 @@ TEST_P(WithoutAWindow, ActionsAndNewValuesSendNothingAndStillReport)
     const auto [x3, y3] = CellCentre(host.part(), DECK_BOTTOM, 0, 3);
     const auto [tx, ty] = CellCentre(host.part(), DECK_TOP, 1, 4);
     const auto [x1, y1] = CellCentre(host.part(), DECK_BOTTOM, 0, 1);
-    host.Click(x3, y3);        /* one bead up on rail 0 */
-    host.Click(tx, ty);        /* both upper beads of rail 1 to the bar */
-    host.Press(x1, y1);        /* the bead that just went up */
+    host.Click(x3, y3); /* one bead up on rail 0 */
+    host.Click(tx, ty); /* both upper beads of rail 1 to the bar */
+    host.Press(x1, y1); /* the bead that just went up */
     host.Action("clear");
     host.Release(0, 0); /* the pressed slot is in the gap now: nothing moves */
     Arg colour;
@@ -151,12 +152,15 @@ TEST(HostIntegers, TextsThatFitAnIntConvertAsTheToolkitsOwnConversionDoes)
 {
     AbacusHost host;
     /* Blanks and tabs around, signs, leading zeros, the ends of the range, and texts that are no number. */
-    const char *const texts[] = {"0",           "7",           " 7",          "\t7\t ",    "+7",
-                                 "-7",          "-0",          "007",         "",          " ",
-                                 "+",           "-",           "2147483647",  "-2147483648",
-                                 "00000000000000000000000012", "- 7",         "+-7",       "7 7",
-                                 "7x",          "0x10",        "1e3",         "\n7",       "7\n",
-                                 "--1",         "5.5",         "\v7"};
+    const char *const texts[] = {"0",          "7",           " 7",
+                                 "\t7\t ",     "+7",          "-7",
+                                 "-0",         "007",         "",
+                                 " ",          "+",           "-",
+                                 "2147483647", "-2147483648", "00000000000000000000000012",
+                                 "- 7",        "+-7",         "7 7",
+                                 "7x",         "0x10",        "1e3",
+                                 "\n7",        "7\n",         "--1",
+                                 "5.5",        "\v7"};
     for (const char *text : texts) {
         WarningLog::Clear();
         const std::optional<int> toolkit = ToolkitConverted(host.display(), text);
@@ -170,8 +174,8 @@ TEST(HostIntegers, TextsThatFitAnIntConvertAsTheToolkitsOwnConversionDoes)
 TEST(HostIntegers, NumbersBeyondAnIntAreRefusedWithTheToolkitsWarning)
 {
     AbacusHost host;
-    const char *const texts[] = {"2147483648", "-2147483649", "4294967301", " +4294967297 ",
-                                 "99999999999999999999", "-99999999999999999999999999999"};
+    const char *const texts[] = {"2147483648",    "-2147483649",          "4294967301",
+                                 " +4294967297 ", "99999999999999999999", "-99999999999999999999999999999"};
     for (const char *text : texts) {
         WarningLog::Clear();
         EXPECT_EQ(Converted(host.widget(), text), std::nullopt) << text;

@@ -188,7 +188,8 @@ std::optional<int> IntegerText(const char *text)
             text++;
     if (*text != '\0')
         return std::nullopt;
-    return static_cast<int>(negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude));
+    return static_cast<int>(negative ? -static_cast<long long>(magnitude)
+                                     : static_cast<long long>(magnitude));
 }
 
 /* The String to Int conversion of every int resource, with the toolkit's

@@ -56,7 +56,8 @@ TEST_P(EditresIntegers, ANumberBeyondAnIntIsRefusedAndTheValueStays)
     EXPECT_EQ(Number(client.GetValue(shell, abacus->path, "bars")), 4);
     const AbacusShape four{4};
     const unsigned long red = NamedPixel(program.display(), "red");
-    EXPECT_TRUE(WaitUntil([&] { return BeadPixel(program.display(), abacus->window, DECK_BOTTOM, 3, 3, four) == red; }));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return BeadPixel(program.display(), abacus->window, DECK_BOTTOM, 3, 3, four) == red; }));
     EXPECT_FALSE(program.Wait(0).has_value()) << program.Stderr();
 }
 

@@ -217,7 +217,8 @@ int SmallestWidth(Program &program)
 {
     XSizeHints hints{};
     long supplied = 0;
-    if (!XGetWMNormalHints(program.display(), program.Shell(), &hints, &supplied) || !(hints.flags & PMinSize))
+    if (!XGetWMNormalHints(program.display(), program.Shell(), &hints, &supplied) ||
+        !(hints.flags & PMinSize))
         return 0;
     return hints.min_width;
 }

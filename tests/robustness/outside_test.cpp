@@ -235,7 +235,8 @@ TEST_P(MemoryLimit, AReportNeedsNoMoreThanWhatItShows)
         EXPECT_EQ(program.Wait(60), 0) << program.Stderr();
     } else {
         const auto status = program.Wait(60);
-        ASSERT_TRUE(status.has_value()) << "no abort (signal " << program.signal() << ")\n" << program.Stderr();
+        ASSERT_TRUE(status.has_value()) << "no abort (signal " << program.signal() << ")\n"
+                                        << program.Stderr();
         EXPECT_EQ(*status, 1);
         EXPECT_NE(program.Stderr().find("Error: Not enough memory, exiting."), std::string::npos)
             << program.Stderr();
