@@ -229,6 +229,10 @@ TEST_P(TitleInLocale, ShowsTheNameAsTyped)
     ASSERT_TRUE(WaitUntil([&] { return ReadName(display, shell, "WM_NAME").text == utf8Title; }))
         << "WM_NAME reads " << ReadName(display, shell, "WM_NAME").text;
 
+    /* The UTF-8 copies follow the realize, the icon name's last. */
+    if (!c.name.ascii) {
+        ASSERT_TRUE(WaitUntil([&] { return !ReadName(display, shell, "_NET_WM_ICON_NAME").type.empty(); }));
+    }
     for (const char *property : {"WM_NAME", "WM_ICON_NAME"}) {
         SCOPED_TRACE(property);
         const std::string expected = std::string(property) == "WM_NAME" ? utf8Title : c.name.name;

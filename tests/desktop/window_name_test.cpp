@@ -24,6 +24,7 @@ TEST(SetTitle, SendsWmNameAloneForAsciiAndTheUtf8CopyBesideTheRest)
     char name[] = "windowname";
     char *argv[] = {name, nullptr};
     int argc = 1;
+    /* The application lives as long as the test process. */
     XtAppContext app = nullptr;
     Widget shell = XtOpenApplication(&app, "Abacus", nullptr, 0, &argc, argv, nullptr, applicationShellWidgetClass,
                                      nullptr, 0);
@@ -56,7 +57,6 @@ TEST(SetTitle, SendsWmNameAloneForAsciiAndTheUtf8CopyBesideTheRest)
         EXPECT_EQ(NextRequest(display) - before, step.requests);
         XSync(display, False);
     }
-    XtDestroyApplicationContext(app);
 }
 
 } // namespace
