@@ -27,6 +27,7 @@
 #include <cstring>
 
 #include "FakeServer.h"
+#include "Limits.h"
 
 namespace {
 
@@ -386,8 +387,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     w->core.width = in.U16();
     w->core.height = in.U16();
-    a.bars = ChooseCount(in, 2147483644);
-    a.spaces = ChooseCount(in, 1073741813);
+    a.bars = ChooseCount(in, limits::kHere.maxBars);
+    a.spaces = ChooseCount(in, limits::kHere.maxSpaces);
     for (BeadDeck &deck : a.decks) {
         deck.beads = static_cast<int>(in.Range(1, 10));
         deck.slots = deck.beads + a.spaces;
