@@ -60,9 +60,10 @@ trap 'exit 143' TERM INT
 # ---- Debian's checkers
 
 # The uploads: the packages with their source, and the debugging symbols;
-# lintian reads every file that each .changes lists, where it lists it.
+# lintian reads every file that each .changes lists, where it lists it.  (Its
+# overridden tags are not shown: with --show-overrides they would fail it.)
 echo "== lintian" >&2
-if ! lintian --fail-on error,warning --display-info --pedantic --show-overrides "$dir"/*.changes "$dir"/debug/*.changes; then
+if ! lintian --fail-on error,warning --display-info --pedantic "$dir"/*.changes "$dir"/debug/*.changes; then
   fail "lintian reports errors or warnings"
 fi
 
