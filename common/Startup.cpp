@@ -12,7 +12,9 @@
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
+/* The icon: a 64 x 64 abacus with seven rails, beads at rest. */
+#include "tallyrod.xbm"
 
 namespace {
 
@@ -103,9 +105,9 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
         toplevel, PropertyChangeMask, False,
         reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)), nullptr);
 
-    Pixmap icon =
-        XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
-                              reinterpret_cast<const char *>(iconBitmap.data()), kIconSize, kIconSize);
+    Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
+                                        reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,
+                                        tallyrod_height);
     std::vector<Arg> args(1 + shellArgCount);
     XtSetArg(args[0], XtNiconPixmap, icon);
     std::copy(shellArgs, shellArgs + shellArgCount, args.begin() + 1);
