@@ -56,7 +56,8 @@ profiles=${DEB_BUILD_PROFILES:-}
 case " ${DEB_BUILD_OPTIONS:-} " in
 *" nocheck "*) profiles="$profiles nocheck" ;;
 esac
-profiles=$(echo $profiles | tr ' ' ',')
+read -ra profile_list <<<"$profiles"
+profiles=$(IFS=,; echo "${profile_list[*]}")
 if ! (cd "$src" && dpkg-checkbuilddeps ${profiles:+-P"$profiles"} 2>/dev/null); then
   echo "Installing the build dependencies" >&2
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ${profiles:+-P "$profiles"} "$src" >&2
@@ -84,7 +85,7 @@ mkdir -p "$out/debug"
   dpkg-genchanges -b -f"$work/files.debug" -u"$work" -O"$out/debug/$changes") >>"$work/build.log" 2>&1
 mv "$work"/*-dbgsym_*.deb "$out/debug/"
 mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
-rm -rf "$src" "$work/$changes" "$work"/files.*
+rm -rf "$src" "${work:?}/$changes" "$work"/files.*
 echo "The packages are in $out:" >&2
 (cd "$out" && ls -1 ./*.deb) >&2
 
