@@ -18,7 +18,8 @@ namespace bench {
 class Layout {
 public:
     explicit Layout(const AbacusShape &s)
-        : bars_(s.bars), wide_(tallyrod::ComputeLayout(s.bars, s.TopSlots(), s.BottomSlots(), s.width, s.height)),
+        : bars_(s.bars),
+          wide_(tallyrod::ComputeLayout(s.bars, s.TopSlots(), s.BottomSlots(), s.width, s.height)),
           gapX(Int(wide_.gapX)), gapY(Int(wide_.gapY)), pitchX(Int(wide_.pitchX)), pitchY(Int(wide_.pitchY)),
           beadX(Int(wide_.beadX)), beadY(Int(wide_.beadY)), originX(Int(wide_.originX))
     {}

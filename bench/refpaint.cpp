@@ -160,10 +160,11 @@ int main(int argc, char **argv)
     XSetWindowAttributes attributes;
     attributes.background_pixel = white;
     attributes.border_pixel = black;
-    Window top = XCreateWindow(d, RootWindow(d, screen), x, y, p.shape.width, p.shape.height, 1, CopyFromParent,
-                               InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
-    p.window = XCreateWindow(d, top, 0, 0, p.shape.width, p.shape.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                             CWBackPixel, &attributes);
+    Window top =
+        XCreateWindow(d, RootWindow(d, screen), x, y, p.shape.width, p.shape.height, 1, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
+    p.window = XCreateWindow(d, top, 0, 0, p.shape.width, p.shape.height, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWBackPixel, &attributes);
     XSelectInput(d, p.window, ExposureMask);
     XStoreName(d, top, "refpaint");
     p.frameGC = SharedGC(d, p.window, black, white);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AbacusInt.h"
+#include "LayoutFields.h"
 #include "Recorder.h"
 #include "XTestEnv.h"
 
@@ -60,9 +61,9 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Layout, testing::ValuesIn(kLayoutCases),
  * (20000 rails and 20000 spaces in 400 x 200) its value modulo 65536. */
 TEST(Layout, RecordHoldsTheLayoutNarrowedToSixteenBits)
 {
-    /* gap x y, pitch x y, beadSize x y, frameWidth, the decks' heights (top,
-     * bottom), origin x y */
-    using Copy = std::array<short, 11>;
+    /* In the order of LayoutFields.h: gap x y, pitch x y, beadSize x y,
+     * frameWidth, the decks' heights (top, bottom), origin x y. */
+    using Copy = std::array<short, kLayoutFields>;
     const struct {
         std::vector<std::string> resources;
         Copy copy;
@@ -74,11 +75,7 @@ TEST(Layout, RecordHoldsTheLayoutNarrowedToSixteenBits)
     };
     for (const auto &c : cases) {
         AbacusHost host(c.resources, 400, 200, false);
-        const AbacusPart &a = host.part();
-        const Copy record = {a.gap.x,      a.gap.y,      a.pitch.x,    a.pitch.y,
-                             a.beadSize.x, a.beadSize.y, a.frameWidth, a.decks[DECK_TOP].height,
-                             a.decks[DECK_BOTTOM].height, a.origin.x, a.origin.y};
-        EXPECT_EQ(record, c.copy) << testing::PrintToString(c.resources);
+        EXPECT_EQ(RecordLayout(host.part()), c.copy) << testing::PrintToString(c.resources);
     }
 }
 

@@ -49,31 +49,31 @@ typedef struct {
 struct _AbacusLayout;
 
 typedef struct {
-    Pixel foreground;  /* resource: frame, middle bar and rails */
-    Pixel beadColor;   /* resource: bead fill */
-    Pixel beadBorder;  /* resource: bead outline */
-    BeadDeck decks[2]; /* DECK_BOTTOM, DECK_TOP */
-    int pressDeck;     /* private: deck of a pending button-1 press, -1 for none */
-    int pressRail;     /* private */
-    int pressSlot;     /* private: counted from 1 */
-    int bars;          /* resource: rails */
-    int spaces;        /* resource: empty slots on each rail of a deck */
-    int base;          /* resource: radix, always 10 */
-    int delay;         /* resource: milliseconds between animation steps */
-    short frameWidth;  /* state, 16-bit copy: drawn frame width + 2 */
-    XPoint beadSize;   /* state, 16-bit copy: pitch - gap */
-    XPoint pitch;      /* state, 16-bit copy: rail to rail, slot to slot */
-    XPoint gap;        /* state, 16-bit copy: (8, 2) */
-    XPoint origin;     /* state, 16-bit copy: top-left pixel of the frame */
-    int digitCount;    /* state: bytes of digits, NUL included: bars + 3 */
-    char *digits;      /* state: the counter, most significant digit first */
-    GC frameGC;        /* state: draws in foreground */
-    GC beadGC;         /* state: draws in beadColor */
-    GC borderGC;       /* state: draws in beadBorder */
-    GC eraseGC;        /* state: draws in the window's background */
-    XtCallbackList select;         /* resource: selectCallback */
-    struct _AbacusLayout *layout;  /* private: the layout drawn and hit-tested by */
-    unsigned rebuilds;             /* private: counts the rebuilds of the beads */
+    Pixel foreground;             /* resource: frame, middle bar and rails */
+    Pixel beadColor;              /* resource: bead fill */
+    Pixel beadBorder;             /* resource: bead outline */
+    BeadDeck decks[2];            /* DECK_BOTTOM, DECK_TOP */
+    int pressDeck;                /* private: deck of a pending button-1 press, -1 for none */
+    int pressRail;                /* private */
+    int pressSlot;                /* private: counted from 1 */
+    int bars;                     /* resource: rails */
+    int spaces;                   /* resource: empty slots on each rail of a deck */
+    int base;                     /* resource: radix, always 10 */
+    int delay;                    /* resource: milliseconds between animation steps */
+    short frameWidth;             /* state, 16-bit copy: drawn frame width + 2 */
+    XPoint beadSize;              /* state, 16-bit copy: pitch - gap */
+    XPoint pitch;                 /* state, 16-bit copy: rail to rail, slot to slot */
+    XPoint gap;                   /* state, 16-bit copy: (8, 2) */
+    XPoint origin;                /* state, 16-bit copy: top-left pixel of the frame */
+    int digitCount;               /* state: bytes of digits, NUL included: bars + 3 */
+    char *digits;                 /* state: the counter, most significant digit first */
+    GC frameGC;                   /* state: draws in foreground */
+    GC beadGC;                    /* state: draws in beadColor */
+    GC borderGC;                  /* state: draws in beadBorder */
+    GC eraseGC;                   /* state: draws in the window's background */
+    XtCallbackList select;        /* resource: selectCallback */
+    struct _AbacusLayout *layout; /* private: the layout drawn and hit-tested by */
+    unsigned rebuilds;            /* private: counts the rebuilds of the beads */
 } AbacusPart;
 
 typedef struct _AbacusRec {

@@ -31,6 +31,7 @@
 #include <cstring>
 
 #include "FakeServer.h"
+#include "LayoutFields.h"
 #include "Limits.h"
 
 namespace {
@@ -322,25 +323,12 @@ void CheckLayout(fake::Abacus &abacus)
                "origin.y %lld for a picture %lld tall in %lld", l.originY, l.topHeight + l.bottomHeight - 2,
                height);
 
-    const long long wide[] = {l.gapX,      l.gapY,         l.pitchX,  l.pitchY, l.frameWidth, l.topHeight,
-                              l.bottomHeight, l.originX, l.originY, l.beadX,  l.beadY};
-    const short field[] = {a.gap.x,
-                           a.gap.y,
-                           a.pitch.x,
-                           a.pitch.y,
-                           a.frameWidth,
-                           a.decks[DECK_TOP].height,
-                           a.decks[DECK_BOTTOM].height,
-                           a.origin.x,
-                           a.origin.y,
-                           a.beadSize.x,
-                           a.beadSize.y};
-    const char *names[] = {"gap.x",         "gap.y",    "pitch.x",  "pitch.y",    "frameWidth", "top height",
-                           "bottom height", "origin.x", "origin.y", "beadSize.x", "beadSize.y"};
-    for (std::size_t i = 0; i < sizeof wide / sizeof wide[0]; i++)
+    const auto wide = DrawnLayout(l);
+    const auto field = RecordLayout(a);
+    for (std::size_t i = 0; i < kLayoutFields; i++)
         if (wide[i] >= SHRT_MIN && wide[i] <= SHRT_MAX)
-            FUZZ_CHECK(field[i] == wide[i], "the 16-bit %s is %d where %lld fits", names[i], field[i],
-                       wide[i]);
+            FUZZ_CHECK(field[i] == wide[i], "the 16-bit %s is %d where %lld fits", kLayoutFieldNames[i],
+                       field[i], wide[i]);
 }
 
 /* The hit test at any (x, y) gives a deck, rail and slot in range, and says
