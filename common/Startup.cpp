@@ -7,12 +7,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include <X11/ResConfigP.h>
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
 #include "Abacus.h"
+#include "LibFix.h"
 
 namespace {
 
@@ -92,16 +92,8 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     wmDeleteWindow = atoms[1];
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
 
-    /* The toolkit's Resource Configuration Management lets a customisation
-     * tool change resources through a property on every application shell,
-     * so it selects PropertyChange there, and every title this program sets
-     * would wake it a second time with a PropertyNotify.  These programs do
-     * not take part: without the toolkit's handler the shell's window is
-     * made without PropertyChangeMask.  Everything else the toolkit does
-     * with the shell stays. */
-    XtRemoveEventHandler(
-        toplevel, PropertyChangeMask, False,
-        reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)), nullptr);
+    /* The titles the programs set would wake that handler at every move. */
+    LeaveResourceConfiguration(toplevel);
 
     Pixmap icon =
         XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),

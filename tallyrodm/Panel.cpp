@@ -10,6 +10,7 @@
 #include <Xm/RowColumn.h>
 
 #include "Abacus.h"
+#include "MotifFix.h"
 #include "ShownValue.h"
 
 Widget valueLabel = nullptr;
@@ -56,13 +57,6 @@ const MouseBitmap mouseRightBitmap = mouseRightData;
 
 /* ---- The widget tree ---- */
 
-/* Motif's own entry into its pixmap cache, exported by libXm but declared in
- * no installed header; weak, so that a libXm without it only costs the
- * round trips. */
-extern "C" Boolean _XmCachePixmap(Pixmap pixmap, Screen *screen, char *imageName, Pixel foreground,
-                                  Pixel background, int depth, Dimension width, Dimension height)
-    __attribute__((weak));
-
 namespace {
 
 /* The legend texts with their terminators, as the toolkit's String converter takes them. */
@@ -80,12 +74,8 @@ Pixmap MousePixmap(Widget rowcol, const MouseBitmap &bits, Pixel foreground, Pix
         XtDisplay(rowcol), RootWindowOfScreen(screen),
         reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())), kMouseSize, kMouseSize,
         foreground, background, static_cast<unsigned>(depth));
-    /* A Motif label asks the server for the size and depth of a pixmap it
-     * did not make (a GetGeometry, one round trip each) and keeps them in
-     * its pixmap cache under the empty name.  The cache entry is made here
-     * as the label would make it, with what the program already knows. */
-    if (_XmCachePixmap != nullptr)
-        _XmCachePixmap(picture, screen, const_cast<char *>(""), 1, 0, depth, kMouseSize, kMouseSize);
+    /* Spares the label a round trip to learn what the program knows. */
+    CacheMotifPixmap(picture, screen, depth, kMouseSize, kMouseSize);
     return picture;
 }
 

@@ -1,6 +1,7 @@
 /* tallyrodm: an abacus under a Motif panel that shows its value. */
 #include <Xm/Xm.h>
 
+#include "MotifFix.h"
 #include "Panel.h"
 #include "Startup.h"
 

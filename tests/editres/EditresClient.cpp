@@ -157,30 +157,32 @@ Client::Client()
 
 Client::~Client() { XCloseDisplay(display_); }
 
-std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned char command,
-                                                          const std::vector<unsigned char> &body)
+std::string Answer::Text() const
 {
-    const unsigned char serial = ++serial_;
-    Writer request;
-    request.Put(serial, 1);
-    request.Put(command, 1);
-    request.Put(static_cast<std::uint32_t>(body.size()), 4);
-    std::vector<unsigned char> message = request.Data();
-    message.insert(message.end(), body.begin(), body.end());
+    Reader text(body);
+    return text.GetString();
+}
 
-    const Time time = Timestamp(display_, window_);
-    XSetSelectionOwner(display_, selection_, window_, time);
+void Client::Announce(Window shell, const Message &message, int format)
+{
     XClientMessageEvent event = {};
     event.type = ClientMessage;
     event.window = shell;
     event.message_type = editres_;
-    event.format = 32;
-    event.data.l[0] = static_cast<long>(time);
-    event.data.l[1] = static_cast<long>(selection_);
-    event.data.l[2] = serial;
-    event.data.l[3] = kProtocolVersion;
+    event.format = format;
+    event.data.l[0] = static_cast<long>(Timestamp(display_, window_));
+    event.data.l[1] = static_cast<long>(message.selection.value_or(selection_));
+    event.data.l[2] = message.serial;
+    event.data.l[3] = message.version;
     XSendEvent(display_, shell, False, NoEventMask, reinterpret_cast<XEvent *>(&event));
     XFlush(display_);
+}
+
+std::optional<Answer> Client::Send(Window shell, const std::vector<unsigned char> &request, const Message &message)
+{
+    const Time time = Timestamp(display_, window_);
+    XSetSelectionOwner(display_, selection_, window_, time);
+    Announce(shell, message);
 
     XEvent e;
     bool answered = false;
@@ -198,7 +200,7 @@ std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned
             if (asked.selection == selection_ && asked.target == command_) {
                 notify.property = asked.property != None ? asked.property : asked.target;
                 XChangeProperty(display_, asked.requestor, notify.property, protocol_, 8, PropModeReplace,
-                                message.data(), static_cast<int>(message.size()));
+                                request.data(), static_cast<int>(request.size()));
             }
             XSendEvent(display_, asked.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&notify));
             XFlush(display_);
@@ -230,19 +232,35 @@ std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned
     const std::uint32_t replySerial = in.Get(1);
     const std::uint32_t replyType = in.Get(1);
     const std::uint32_t length = in.Get(4);
-    if (!in.Ok() || replySerial != serial || length != reply.size() - 6) {
+    if (!in.Ok() || replySerial != message.serial || length != reply.size() - 6) {
         error_ = "a reply of another request, of another type or in pieces (which this client does not read)";
         return std::nullopt;
     }
     reply.erase(reply.begin(), reply.begin() + 6);
-    if (replyType != kFormatted) {
-        Reader text(reply);
-        error_ = replyType == kUnformatted        ? "the program answered: " + text.GetString()
-                 : replyType == kProtocolMismatch ? "the program speaks another protocol version"
-                                                  : "a reply of unknown type";
+    return Answer{static_cast<unsigned char>(replyType), reply};
+}
+
+std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned char command,
+                                                          const std::vector<unsigned char> &body)
+{
+    const unsigned char serial = ++serial_;
+    Writer request;
+    request.Put(serial, 1);
+    request.Put(command, 1);
+    request.Put(static_cast<std::uint32_t>(body.size()), 4);
+    std::vector<unsigned char> message = request.Data();
+    message.insert(message.end(), body.begin(), body.end());
+
+    const auto answer = Send(shell, message, {serial});
+    if (!answer)
+        return std::nullopt;
+    if (answer->type != kFormatted) {
+        error_ = answer->type == kUnformatted        ? "the program answered: " + answer->Text()
+                 : answer->type == kProtocolMismatch ? "the program speaks another protocol version"
+                                                     : "a reply of unknown type";
         return std::nullopt;
     }
-    return reply;
+    return answer->body;
 }
 
 std::optional<std::vector<TreeEntry>> Client::Tree(Window shell)

@@ -44,6 +44,21 @@ struct Resources {
     std::vector<Resource> list;
 };
 
+/* What came back for a request as it was sent. */
+struct Answer {
+    unsigned char type;              /* 0 formatted, 1 a failure with its text, 2 another protocol version */
+    std::vector<unsigned char> body; /* after the header */
+    std::string Text() const;        /* a failure's text */
+};
+
+/* The client message that announces a request. */
+struct Message {
+    unsigned char serial;
+    long version = 5;
+    /* The selection to name instead of the client's own. */
+    std::optional<Atom> selection = std::nullopt;
+};
+
 class Client {
 public:
     /* On the display named by DISPLAY; throws std::runtime_error if it cannot be opened. */
@@ -62,7 +77,14 @@ public:
     std::optional<std::vector<std::string>> SetValue(Window shell, const WidgetPath &widget,
                                                      const std::string &name, const std::string &value);
 
+    /* Sends the bytes as the whole request (header and all), announced by the
+     * message; the answer, if one came for the message's serial. */
+    std::optional<Answer> Send(Window shell, const std::vector<unsigned char> &request, const Message &message);
+    /* Sends only the message, announcing nothing the client would give. */
+    void Announce(Window shell, const Message &message, int format = 32);
+
     const std::string &Error() const { return error_; }
+    Display *display() const { return display_; }
 
 private:
     std::optional<std::vector<unsigned char>> Request(Window shell, unsigned char command,
