@@ -16,8 +16,10 @@
  * failure, "Client: Improperly formatted protocol request".  The wrapped
  * callback reads with the widget ids looked for in the answering shell's
  * tree (EditresIds.cpp) and with the X errors of what it sends kept from
- * ending the program (EditresErrors.cpp).  Every other fetch goes to the
- * toolkit's XtGetSelectionValue untouched.
+ * ending the program (EditresErrors.cpp).  The request's bytes are the
+ * callback's to free, and libXmu 1.1.3's callback (GetCommand) keeps nothing
+ * of them and never frees them: they are freed here once it has answered.
+ * Every other fetch goes to the toolkit's XtGetSelectionValue untouched.
  */
 #include <dlfcn.h>
 
@@ -47,6 +49,17 @@ struct Fetch {
     XtPointer closure;
 };
 
+/* libXmu's reading and answer of one request, in a frame of its own that
+ * the leak check's suppressions name (tests/lsan.supp): Debian's libXmu has
+ * no names for the routines of its own that leak. */
+extern "C" __attribute__((noinline)) void LibXmuAnswersEditres(const Fetch &fetch, Widget w, Atom *selection,
+                                                               Atom *type, XtPointer value,
+                                                               unsigned long *length, int *format)
+{
+    fetch.callback(w, fetch.closure, selection, type, value, length, format);
+    asm volatile("" ::: "memory"); /* no tail call: the frame stays on the stack */
+}
+
 void CheckedRequest(Widget w, XtPointer closure, Atom *selection, Atom *type, XtPointer value,
                     unsigned long *length, int *format)
 {
@@ -56,9 +69,13 @@ void CheckedRequest(Widget w, XtPointer closure, Atom *selection, Atom *type, Xt
     if (value != nullptr && *format == 8 &&
         !EditresRequestParses(static_cast<const unsigned char *>(value), *length))
         readable = 0;
-    EditresTree tree(w);
-    EditresErrorScope errors(XtDisplay(w));
-    fetch.callback(w, fetch.closure, selection, type, value, &readable, format);
+    {
+        EditresTree tree(w);
+        EditresErrorScope errors(XtDisplay(w));
+        LibXmuAnswersEditres(fetch, w, selection, type, value, &readable, format);
+    }
+    /* The value is the callback's to free, and libXmu's never does. */
+    XtFree(static_cast<char *>(value));
 }
 
 } // namespace

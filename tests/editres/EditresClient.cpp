@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -116,20 +117,6 @@ Time Timestamp(Display *display, Window window)
     return event.xproperty.time;
 }
 
-bool WaitForEvent(Display *display, XEvent *event, int seconds)
-{
-    while (!XPending(display)) {
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(ConnectionNumber(display), &fds);
-        timeval timeout = {seconds, 0};
-        if (select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &timeout) <= 0)
-            return false;
-    }
-    XNextEvent(display, event);
-    return true;
-}
-
 } // namespace
 
 Client::Client()
@@ -156,6 +143,32 @@ Client::Client()
 }
 
 Client::~Client() { XCloseDisplay(display_); }
+
+void Client::SetPump(std::function<void()> pump, int fd)
+{
+    pump_ = std::move(pump);
+    pumpFd_ = fd;
+}
+
+bool Client::WaitForEvent(XEvent *event, int seconds)
+{
+    for (;;) {
+        if (pump_)
+            pump_();
+        if (XPending(display_))
+            break;
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(display_), &fds);
+        if (pump_)
+            FD_SET(pumpFd_, &fds);
+        timeval timeout = {seconds, 0};
+        if (select(std::max(ConnectionNumber(display_), pumpFd_) + 1, &fds, nullptr, nullptr, &timeout) <= 0)
+            return false;
+    }
+    XNextEvent(display_, event);
+    return true;
+}
 
 std::string Answer::Text() const
 {
@@ -186,7 +199,7 @@ std::optional<Answer> Client::Send(Window shell, const std::vector<unsigned char
 
     XEvent e;
     bool answered = false;
-    while (WaitForEvent(display_, &e, kTimeoutSeconds)) {
+    while (WaitForEvent(&e, kTimeoutSeconds)) {
         if (e.type == SelectionRequest) {
             /* The program fetches the request. */
             const XSelectionRequestEvent &asked = e.xselectionrequest;

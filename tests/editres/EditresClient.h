@@ -12,6 +12,7 @@
 #define TALLYROD_EDITRES_CLIENT_H
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -83,10 +84,16 @@ public:
     /* Sends only the message, announcing nothing the client would give. */
     void Announce(Window shell, const Message &message, int format = 32);
 
+    /* For a program in this process: while it waits, the client calls pump
+     * whenever fd (the program's connection) may have events. */
+    void SetPump(std::function<void()> pump, int fd);
+
     const std::string &Error() const { return error_; }
     Display *display() const { return display_; }
 
 private:
+    bool WaitForEvent(XEvent *event, int seconds);
+
     std::optional<std::vector<unsigned char>> Request(Window shell, unsigned char command,
                                                       const std::vector<unsigned char> &body);
 
@@ -94,6 +101,8 @@ private:
     Window window_ = 0;
     Atom editres_, command_, protocol_, clientValue_, selection_, reply_;
     unsigned char serial_ = 0;
+    std::function<void()> pump_;
+    int pumpFd_ = -1;
     std::string error_;
 };
 

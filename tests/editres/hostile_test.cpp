@@ -16,6 +16,7 @@
 
 #include "Binaries.h"
 #include "EditresClient.h"
+#include "LeakCheck.h"
 #include "Program.h"
 
 namespace {
@@ -177,6 +178,7 @@ struct Target {
         EXPECT_FALSE(HasSanitizerReport(program.Stderr())) << program.Stderr();
     }
 
+    LeakCheck leaks;
     Program program;
     editres::Client client;
     Window shell = 0;
