@@ -52,8 +52,10 @@ int EditresAwareHandler(Display *display, XErrorEvent *error)
 
 EditresErrorScope::EditresErrorScope(Display *display, bool quiet) : display_(display), scope_(++scopes)
 {
-    if (previousHandler == nullptr)
-        previousHandler = XSetErrorHandler(EditresAwareHandler);
+    /* Ours goes in again, before whichever handler the program has set since. */
+    const XErrorHandler current = XSetErrorHandler(EditresAwareHandler);
+    if (current != EditresAwareHandler)
+        previousHandler = current;
     ForgetAnswered(display);
     marked.push_back({scope_, display, NextRequest(display), 0, quiet});
 }

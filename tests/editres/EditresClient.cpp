@@ -14,7 +14,6 @@ namespace editres {
 
 namespace {
 
-constexpr long kProtocolVersion = 5;
 constexpr int kTimeoutSeconds = 10;
 
 enum Command : unsigned char { kSendWidgetTree = 0, kSetValues = 1, kGetResources = 2, kGetValues = 5 };

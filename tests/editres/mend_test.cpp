@@ -2,20 +2,13 @@
  * The programs' reading of editres widget lists (common/libfix/EditresIds.cpp)
  * in process, on a widget tree laid out where the test chooses: the shell's
  * id has its top bit set, and each generation lies in a 4 GiB region of its
- * own.  The toolkit places the widgets through the allocate procedure of
- * their class (the shell's through one chained to the application shell
- * class), into pages mapped at those addresses, so nothing depends on where
- * the heap lies.  Beside the mend, libXmu's own routine is asked the same:
+ * own (Placed.h), so nothing depends on where the heap lies.  Beside the mend, libXmu's own routine is asked the same:
  * the day it reads these ids right, its tests here fail, and the mend can go
  * (doc/couplings.md).
  */
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <sys/mman.h>
-
-#include <cstring>
-#include <deque>
 
 #include <X11/IntrinsicP.h>
 #include <X11/ShellP.h>
@@ -25,31 +18,14 @@
 #include "Editres.h"
 #include "EditresClient.h"
 #include "EditresMend.h"
+#include "InProcess.h"
+#include "Placed.h"
 
 namespace {
 
 /* ---- Widgets where the test puts them ---- */
 
-std::deque<void *> places;
-
-void Place(WidgetClass widgetClass, Cardinal *constraintSize, Cardinal *, ArgList, Cardinal *, XtTypedArgList,
-           Cardinal *, Widget *widget, XtPointer *)
-{
-    void *at = places.front();
-    places.pop_front();
-    const Cardinal size = widgetClass->core_class.widget_size;
-    memset(at, 0, size + *constraintSize);
-    *widget = static_cast<Widget>(at);
-    (*widget)->core.constraints = *constraintSize != 0 ? static_cast<char *>(at) + size : nullptr;
-}
-
-void Unplace(Widget, XtPointer) {}
-
-ObjectClassExtensionRec placedExtension = {nullptr, NULLQUARK, XtObjectExtensionVersion,
-                                           sizeof(ObjectClassExtensionRec), Place, Unplace};
-ObjectClassExtensionRec placedShellExtension = placedExtension;
-
-/* A composite widget and nothing more, placed. */
+/* A composite widget and nothing more. */
 CompositeClassRec placedClassRec = {
     {
         /* superclass */ reinterpret_cast<WidgetClass>(&compositeClassRec),
@@ -83,7 +59,7 @@ CompositeClassRec placedClassRec = {
         /* tm_table */ nullptr,
         /* query_geometry */ XtInheritQueryGeometry,
         /* display_accelerator */ XtInheritDisplayAccelerator,
-        /* extension */ &placedExtension,
+        /* extension */ nullptr,
     },
     {
         /* geometry_manager */ XtInheritGeometryManager,
@@ -100,47 +76,31 @@ constexpr unsigned long kChildLow = 0x80002000UL;
 constexpr unsigned long kGrandchildLow = 0x00003000UL;
 constexpr unsigned long kRegion = 1UL << 32;
 
-/* Maps a page at each address; false if any is taken. */
-bool MapAt(const std::vector<unsigned long> &addresses)
-{
-    for (unsigned long address : addresses) {
-        void *page = mmap(reinterpret_cast<void *>(address), 2 * 4096, PROT_READ | PROT_WRITE,
-                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-        if (page != reinterpret_cast<void *>(address))
-            return false;
-    }
-    return true;
-}
-
 /* shell (top bit set) -> child (next region, top bit set) -> grandchild (the region after, top bit clear). */
 class PlacedTree : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        /* A base far from where the C library's and the sanitizers' heaps lie. */
-        unsigned long base = 0x5a0000000000UL;
-        while (!MapAt({base + kShellLow, base + kRegion + kChildLow, base + 2 * kRegion + kGrandchildLow}))
-            base += 0x10000000000UL;
-        for (unsigned long address : {base + kShellLow, base + kRegion + kChildLow, base + 2 * kRegion + kGrandchildLow})
-            places.push_back(reinterpret_cast<void *>(address));
+        const unsigned long base = MapPlaces({kShellLow, kRegion + kChildLow, 2 * kRegion + kGrandchildLow});
 
-        int argc = 1;
-        char name[] = "tallyrod";
-        char *argv[] = {name, nullptr};
-        XtToolkitInitialize();
-        app = XtCreateApplicationContext();
-        Display *display = XtOpenDisplay(app, nullptr, "tallyrod", "Abacus", nullptr, 0, &argc, argv);
+        Display *display = OpenAsTallyrod(&app);
         ASSERT_NE(display, nullptr);
-        placedShellExtension.next_extension = applicationShellClassRec.core_class.extension;
-        applicationShellClassRec.core_class.extension = &placedShellExtension;
         Arg size[2];
         XtSetArg(size[0], XtNwidth, 100);
         XtSetArg(size[1], XtNheight, 100);
-        shell = XtAppCreateShell("tallyrod", "Abacus", applicationShellWidgetClass, display, size, 2);
-        applicationShellClassRec.core_class.extension = placedShellExtension.next_extension;
-        child = XtCreateManagedWidget("child", reinterpret_cast<WidgetClass>(&placedClassRec), shell, size, 2);
-        grandchild =
-            XtCreateManagedWidget("grandchild", reinterpret_cast<WidgetClass>(&placedClassRec), child, size, 2);
+        const auto composite = reinterpret_cast<WidgetClass>(&placedClassRec);
+        {
+            const Placement at(applicationShellWidgetClass, base + kShellLow);
+            shell = XtAppCreateShell("tallyrod", "Abacus", applicationShellWidgetClass, display, size, 2);
+        }
+        {
+            const Placement at(composite, base + kRegion + kChildLow);
+            child = XtCreateManagedWidget("child", composite, shell, size, 2);
+        }
+        {
+            const Placement at(composite, base + 2 * kRegion + kGrandchildLow);
+            grandchild = XtCreateManagedWidget("grandchild", composite, child, size, 2);
+        }
         AnswerEditres(shell);
         XtRealizeWidget(shell);
     }
@@ -258,15 +218,7 @@ TEST_F(PlacedTree, MendOutsideAnyRequestNamesNoWidget)
 
 class Asked : public PlacedTree {
 protected:
-    void SetUp() override
-    {
-        client.SetPump(
-            [] {
-                while (XtAppPending(app) != 0)
-                    XtAppProcessEvent(app, XtIMAll);
-            },
-            ConnectionNumber(XtDisplay(shell)));
-    }
+    void SetUp() override { AnswerWhileWaiting(client, app); }
     editres::Client client;
 };
 
