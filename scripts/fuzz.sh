@@ -37,12 +37,6 @@ fi
 status=0
 mkdir -p "$dir/crashes"
 for name in counter layout validate moves editres; do
-  # libXmu's own leaks in its editres answer are named in the suite's
-  # suppressions, by a frame the leak check sees only with whole stacks.
-  options=()
-  [ "$name" = editres ] &&
-    options=(env "ASAN_OPTIONS=$ASAN_OPTIONS:fast_unwind_on_malloc=0"
-      "LSAN_OPTIONS=suppressions=$top/tests/lsan.supp:print_suppressions=0")
   # A quick run starts afresh from the seeds, so that it takes as long each
   # time; longer runs build on build-fuzz/corpus/.
   corpus="$dir/corpus/$name"
@@ -54,7 +48,7 @@ for name in counter layout validate moves editres; do
   seeds=()
   [ -d "$top/tests/fuzz/seeds/$name" ] && seeds=("$top/tests/fuzz/seeds/$name")
   echo "== fuzzing $name for ${seconds}s"
-  if ! "${options[@]}" "$dir/${name}_fuzz" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
+  if ! "$dir/${name}_fuzz" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
       -artifact_prefix="$dir/crashes/$name-" -print_final_stats=1 "$@" >"$dir/$name.log" 2>&1; then
     tail -n 40 "$dir/$name.log" >&2
     echo "fuzzer $name failed; its input is in $dir/crashes/" >&2
