@@ -4,28 +4,22 @@
  * The layout and the bead cells are the widget's own (tallyrod::ComputeLayout
  * and tallyrod::BeadCell, defined in its internal header so that these
  * clients need not link the widget); they are narrowed to ints here, as the
- * raw client hands them to Xlib, for windows of the sizes measured.
+ * raw client hands them to Xlib, for windows of the sizes measured.  The
+ * shape of the abacus is the tests' (tests/support).
  */
 #ifndef TALLYROD_BENCH_LAYOUT_H
 #define TALLYROD_BENCH_LAYOUT_H
 
 #include "AbacusInt.h"
+#include "AbacusShape.h"
 
 namespace bench {
 
-struct AbacusShape {
-    int bars = 12;
-    int spaces = 2;
-    int topBeads = 2;
-    int bottomBeads = 5;
-    int TopSlots() const { return topBeads + spaces; }
-    int BottomSlots() const { return bottomBeads + spaces; }
-};
-
 class Layout {
 public:
-    Layout(const AbacusShape &s, int width, int height)
-        : bars_(s.bars), wide_(tallyrod::ComputeLayout(s.bars, s.TopSlots(), s.BottomSlots(), width, height)),
+    explicit Layout(const AbacusShape &s)
+        : bars_(s.bars),
+          wide_(tallyrod::ComputeLayout(s.bars, s.TopSlots(), s.BottomSlots(), s.width, s.height)),
           gapX(Int(wide_.gapX)), gapY(Int(wide_.gapY)), pitchX(Int(wide_.pitchX)), pitchY(Int(wide_.pitchY)),
           beadX(Int(wide_.beadX)), beadY(Int(wide_.beadY)), originX(Int(wide_.originX))
     {}

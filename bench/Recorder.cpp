@@ -19,6 +19,9 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include "Process.h"
+#include "Screen.h"
+
 namespace bench {
 
 namespace {
@@ -385,11 +388,8 @@ bool Recorder::WaitReports(Program &p, int count, double limitMs)
 
 Window Recorder::LargestLeaf(Window w, long &area) const
 {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    if (XQueryTree(display, w, &root, &parent, &children, &count) == 0 || count == 0) {
-        if (children != nullptr)
-            XFree(children);
+    const std::vector<Window> children = Children(display, w);
+    if (children.empty()) {
         XWindowAttributes a;
         area = XGetWindowAttributes(display, w, &a) != 0 && a.map_state == IsViewable
                    ? static_cast<long>(a.width) * a.height
@@ -398,15 +398,14 @@ Window Recorder::LargestLeaf(Window w, long &area) const
     }
     Window best = 0;
     area = -1;
-    for (unsigned i = 0; i < count; i++) {
+    for (Window child : children) {
         long childArea;
-        Window leaf = LargestLeaf(children[i], childArea);
+        Window leaf = LargestLeaf(child, childArea);
         if (childArea > area) {
             area = childArea;
             best = leaf;
         }
     }
-    XFree(children);
     return best;
 }
 
@@ -442,31 +441,17 @@ Traffic Recorder::CountReports(Program &p, int from, int to)
 
 void ReadMemory(pid_t pid, long &hwm, long &rss)
 {
-    hwm = rss = -1;
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    long value;
-    while (status >> key) {
-        if (key == "VmHWM:" && status >> value)
-            hwm = value;
-        else if (key == "VmRSS:" && status >> value)
-            rss = value;
-    }
+    hwm = static_cast<long>(StatusField(pid, "VmHWM"));
+    rss = static_cast<long>(StatusField(pid, "VmRSS"));
 }
 
 CpuUse ReadCpu(pid_t pid)
 {
     CpuUse use;
-    const std::string dir = "/proc/" + std::to_string(pid);
     /* The first field of schedstat is the time on a CPU in ns, user and system alike. */
-    std::ifstream schedstat(dir + "/schedstat");
+    std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
     schedstat >> use.ns;
-    std::ifstream status(dir + "/status");
-    std::string key;
-    double value;
-    while (status >> key)
-        if ((key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") && status >> value)
-            use.switches += value;
+    use.switches = StatusField(pid, "voluntary_ctxt_switches") + StatusField(pid, "nonvoluntary_ctxt_switches");
     return use;
 }
 

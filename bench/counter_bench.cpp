@@ -17,7 +17,7 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 #include "AbacusInt.h"
 
 namespace {

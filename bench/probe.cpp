@@ -55,7 +55,7 @@ struct Options {
     double delay = 100;
     double link = 0;
     std::string clientDisplay;
-    bench::AbacusShape shape;
+    AbacusShape shape;
 };
 
 [[noreturn]] void Usage()
@@ -404,12 +404,11 @@ void Cpu(Recorder &rec, const Options &o)
 /* ---- input ---- */
 
 struct Aim {
-    bench::AbacusShape shape;
+    AbacusShape shape;        /* with the target window's size */
     int rootX = 0, rootY = 0; /* the target window's origin on the screen */
-    int width = 0, height = 0;
 };
 
-Aim AimAt(const Recorder &rec, const Program &p, const bench::AbacusShape &shape)
+Aim AimAt(const Recorder &rec, const Program &p, const AbacusShape &shape)
 {
     Aim aim;
     aim.shape = shape;
@@ -419,15 +418,15 @@ Aim AimAt(const Recorder &rec, const Program &p, const bench::AbacusShape &shape
                           &child);
     XWindowAttributes a;
     XGetWindowAttributes(display, p.target, &a);
-    aim.width = a.width;
-    aim.height = a.height;
+    aim.shape.width = a.width;
+    aim.shape.height = a.height;
     return aim;
 }
 
 /* Move k of a series: even moves push the top bead of rail 0's lower deck up, odd ones bring it back. */
 void Click(Display *display, const Aim &aim, int k, bool press)
 {
-    const bench::Layout l(aim.shape, aim.width, aim.height);
+    const bench::Layout l(aim.shape);
     const int slot = k % 2 == 0 ? aim.shape.spaces + 1 : 1;
     const int x = aim.rootX + l.CellCentreX(aim.shape, 0), y = aim.rootY + l.CellCentreY(0, slot);
     if (press) {

@@ -31,8 +31,7 @@ constexpr int kFullCircle = 360 * 64;
 struct Painter {
     Display *display;
     Window window;
-    bench::AbacusShape shape;
-    int width, height;
+    AbacusShape shape; /* with the window's size */
     GC frameGC, beadGC, borderGC, eraseGC;
 
     void FillCircle(GC gc, int d, int cx, int cy)
@@ -131,8 +130,6 @@ GC SharedGC(Display *display, Window window, unsigned long fg, unsigned long bg)
 int main(int argc, char **argv)
 {
     Painter p{};
-    p.width = 400;
-    p.height = 200;
     int x = 0, y = 0;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-bars") == 0 && i + 1 < argc) {
@@ -141,9 +138,9 @@ int main(int argc, char **argv)
             unsigned w = 0, h = 0;
             const int mask = XParseGeometry(argv[++i], &x, &y, &w, &h);
             if (mask & WidthValue)
-                p.width = static_cast<int>(w);
+                p.shape.width = static_cast<int>(w);
             if (mask & HeightValue)
-                p.height = static_cast<int>(h);
+                p.shape.height = static_cast<int>(h);
         } else {
             Usage();
         }
@@ -163,10 +160,11 @@ int main(int argc, char **argv)
     XSetWindowAttributes attributes;
     attributes.background_pixel = white;
     attributes.border_pixel = black;
-    Window top = XCreateWindow(d, RootWindow(d, screen), x, y, p.width, p.height, 1, CopyFromParent,
-                               InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
-    p.window = XCreateWindow(d, top, 0, 0, p.width, p.height, 0, CopyFromParent, InputOutput, CopyFromParent,
-                             CWBackPixel, &attributes);
+    Window top =
+        XCreateWindow(d, RootWindow(d, screen), x, y, p.shape.width, p.shape.height, 1, CopyFromParent,
+                      InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel, &attributes);
+    p.window = XCreateWindow(d, top, 0, 0, p.shape.width, p.shape.height, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWBackPixel, &attributes);
     XSelectInput(d, p.window, ExposureMask);
     XStoreName(d, top, "refpaint");
     p.frameGC = SharedGC(d, p.window, black, white);
@@ -182,7 +180,7 @@ int main(int argc, char **argv)
         XNextEvent(d, &event);
         if (event.type != Expose || event.xexpose.count != 0)
             continue;
-        const bench::Layout l(p.shape, p.width, p.height);
+        const bench::Layout l(p.shape);
         p.Frame(l, p.frameGC);
         p.AllBeads(l);
         /* The report: the value of an abacus at rest, in the title. */

@@ -80,6 +80,7 @@ done
 
 # Private X servers: a usual screen, and one wide enough for 1,000 rails of 32 pixels.
 . "$top/scripts/xvfb.sh"
+. "$top/tools/window.sh"
 declare -A server_pid server_size server_display
 start_server() { # SIZE NAME: a server of screen SIZE, known by NAME (plain or wide)
   XVFB_SCREEN=$1 start_xvfb
@@ -261,7 +262,7 @@ if section slowlink; then
     echo "== slow link, $d ms a round trip" >&2
     "$build/bench/slowlink" -port $((6000 + number)) -to "$socket" -delay "$d" -lifetime 600 >"$out/slowlink.out" &
     link_pid=$!
-    for _ in $(seq 50); do grep -q listening "$out/slowlink.out" 2>/dev/null && break; sleep 0.1; done
+    await "$link_pid" grep -q listening "$out/slowlink.out" || true
     for ((round = 0; round < $(rounds 5 2); round++)); do
       for ((k = 0; k < ${#slow[@]}; k++)); do
         read -r label path options <<<"${slow[(k + round) % ${#slow[@]}]}"

@@ -37,8 +37,7 @@ endif()
 # <tallyrod/AbacusP.h>.
 install(TARGETS tallyrod_library EXPORT tallyrodTargets
         LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
-list(TRANSFORM TALLYROD_PUBLIC_HEADERS PREPEND ${PROJECT_SOURCE_DIR}/widget/ OUTPUT_VARIABLE tallyrod_headers)
-install(FILES ${tallyrod_headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyrod)
+install(FILES ${TALLYROD_PUBLIC_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/tallyrod)
 install(FILES ${TALLYROD_MAN3} DESTINATION ${CMAKE_INSTALL_MANDIR}/man3)
 
 # pkg-config: the directories relative to ${prefix} where they are under it,

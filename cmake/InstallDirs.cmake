@@ -6,8 +6,7 @@ include(GNUInstallDirs)
 # The app-defaults directory is xt's own (pkg-config's appdefaultdir), moved
 # under the install prefix: for the prefix /usr that is where the toolkit
 # looks by itself; under another prefix XFILESEARCHPATH has to name it.
-set(TALLYROD_APPDEFAULTDIR "" CACHE PATH
-    "Where the app-defaults files go (empty: xt's appdefaultdir under the install prefix)")
+# -DTALLYROD_APPDEFAULTDIR (the top-level CMakeLists.txt) chooses another.
 if(TALLYROD_APPDEFAULTDIR)
   set(tallyrod_appdefaultdir ${TALLYROD_APPDEFAULTDIR})
 else()

@@ -11,8 +11,10 @@
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 #include "LibFix.h"
+/* The icon: a 64 x 64 abacus with seven rails, beads at rest. */
+#include "tallyrod.xbm"
 
 namespace {
 
@@ -92,12 +94,13 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     wmDeleteWindow = atoms[1];
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
 
-    /* The titles the programs set would wake that handler at every move. */
+    /* The toolkit's Resource Configuration Management would wake at every
+     * title the programs set (libfix/ResourceConfiguration.cpp). */
     LeaveResourceConfiguration(toplevel);
 
-    Pixmap icon =
-        XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
-                              reinterpret_cast<const char *>(iconBitmap.data()), kIconSize, kIconSize);
+    Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
+                                        reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,
+                                        tallyrod_height);
     std::vector<Arg> args(1 + shellArgCount);
     XtSetArg(args[0], XtNiconPixmap, icon);
     std::copy(shellArgs, shellArgs + shellArgCount, args.begin() + 1);

@@ -5,12 +5,7 @@
 #ifndef TALLYROD_STARTUP_H
 #define TALLYROD_STARTUP_H
 
-#include <array>
-
 #include <X11/Intrinsic.h>
-
-constexpr int kIconSize = 64;
-extern const std::array<unsigned char, kIconSize * kIconSize / 8> iconBitmap;
 
 /* Writes the usage text of the program OpenShell was given and exits with status 1. */
 [[noreturn]] void Usage();

@@ -1,23 +1,24 @@
 /*
- * Writes the programs' icon picture (iconBitmap, the one the shell shows) as
- * a file for the desktop: "MakeIcon out.svg" writes a scalable picture of
- * the same pixels, black squares on white; "MakeIcon out.xbm" writes them as
- * an X bitmap.
+ * Writes the programs' icon picture (common/tallyrod.xbm, the one the shell
+ * shows) as a file for the desktop: "MakeIcon out.svg" writes a scalable
+ * picture of the same pixels, black squares on white.
  */
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#include "Startup.h"
+#include "tallyrod.xbm"
 
 namespace {
 
-constexpr int kRowBytes = kIconSize / 8;
+constexpr int kIconSize = tallyrod_width;
+static_assert(tallyrod_height == kIconSize, "the icon is square");
+constexpr int kRowBytes = (kIconSize + 7) / 8;
 
 /* XBM puts the leftmost pixel of each byte in its lowest bit; a set bit is drawn. */
 bool PixelSet(int row, int column)
 {
-    return (iconBitmap[static_cast<std::size_t>(row * kRowBytes + column / 8)] >> (column % 8)) & 1U;
+    return (tallyrod_bits[row * kRowBytes + column / 8] >> (column % 8)) & 1U;
 }
 
 /* A run of set pixels in one row, [left, right). */
@@ -82,23 +83,6 @@ std::string Svg()
            "</svg>\n";
 }
 
-std::string Xbm()
-{
-    std::string text = "#define tallyrod_width " + std::to_string(kIconSize) + "\n" +
-                       "#define tallyrod_height " + std::to_string(kIconSize) + "\n" +
-                       "static unsigned char tallyrod_bits[] = {";
-    char hex[8];
-    for (std::size_t i = 0; i < iconBitmap.size(); i++) {
-        snprintf(hex, sizeof hex, "0x%02x", iconBitmap[i]);
-        text += (i % 12 == 0 ? "\n   " : " ");
-        text += hex;
-        if (i + 1 < iconBitmap.size())
-            text += ",";
-    }
-    text += "};\n";
-    return text;
-}
-
 bool EndsWith(const std::string &s, const std::string &tail)
 {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
@@ -108,12 +92,12 @@ bool EndsWith(const std::string &s, const std::string &tail)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2 || !(EndsWith(argv[1], ".svg") || EndsWith(argv[1], ".xbm"))) {
-        fprintf(stderr, "usage: %s {file.svg|file.xbm}\n", argc > 0 ? argv[0] : "MakeIcon");
+    if (argc != 2 || !EndsWith(argv[1], ".svg")) {
+        fprintf(stderr, "usage: %s file.svg\n", argc > 0 ? argv[0] : "MakeIcon");
         return 1;
     }
     const std::string path = argv[1];
-    const std::string text = EndsWith(path, ".svg") ? Svg() : Xbm();
+    const std::string text = Svg();
     FILE *file = fopen(path.c_str(), "wb");
     bool written = file != nullptr && fwrite(text.data(), 1, text.size(), file) == text.size();
     if (file != nullptr)

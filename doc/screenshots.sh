@@ -2,17 +2,21 @@
 # Makes the README's screenshots in doc/: tallyrod.png (the default look),
 # tallyrod-color.png (the customization "-color") and, where Motif is
 # built, tallyrodm.png.  Each program runs on a private Xvfb under twm, so
-# the title bar shows, and the beads are set to 2026 with the mouse first.
+# the title bar shows, and the beads are set to 2026 with the mouse first;
+# every step waits for what it can see (the window, its frame, the beads
+# drawn and moved, the title) before the next.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/deps.sh"
+"$top/scripts/deps.sh" run
 
 build="$top/build"
-cmake -S "$top" -B "$build" -DTALLYROD_TESTS=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree BeadCentre >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree BeadCentre WindowColours >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrodm >/dev/null 2>&1 || true
+tools="$build/tools"
 
 . "$top/scripts/xvfb.sh"
+. "$top/tools/window.sh"
 twm_pid=""
 home=$(mktemp -d)
 cleanup() {
@@ -27,7 +31,6 @@ start_xvfb
 printf 'NoGrabServer\nRandomPlacement\nTitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$home/.twmrc"
 HOME="$home" twm -f "$home/.twmrc" >/dev/null 2>&1 &
 twm_pid=$!
-sleep 0.5
 
 # Only the source tree's app-defaults reach the programs.
 export HOME="$home"
@@ -40,12 +43,12 @@ unset XUSERFILESEARCHPATH XAPPLRESDIR XENVIRONMENT
 bead_centre() {
   local WIDTH HEIGHT
   eval "$(xdotool getwindowgeometry --shell "$1" | grep -E '^(WIDTH|HEIGHT)=')"
-  "$build/tests/install/BeadCentre" "$WIDTH" "$HEIGHT" 12 4 7 "$2" "$3" "$4"
+  "$tools/BeadCentre" "$WIDTH" "$HEIGHT" 12 4 7 "$2" "$3" "$4"
 }
 
 # shot PROGRAM FILE [OPTIONS...]
 shot() {
-  local program=$1 file=$2 binary shell abacus pid
+  local program=$1 file=$2 binary shell abacus pid before
   shift 2
   binary="$build/$program/$program"
   if [ ! -x "$binary" ]; then
@@ -55,24 +58,28 @@ shot() {
   # Started by its bare name, so the title reads "tallyrod =2026".
   (exec -a "$program" "$binary" -name shot -title "$program" -geometry +40+40 -delay 0 "$@") &
   pid=$!
-  shell=""
-  for _ in $(seq 100); do
-    shell=$(xdotool search --onlyvisible --classname '^shot$' 2>/dev/null | head -1) || true
-    [ -n "$shell" ] && break
-    sleep 0.1
-  done
-  [ -n "$shell" ] || { echo "$program showed no window" >&2; kill "$pid"; return 1; }
-  sleep 0.5
-  abacus=$("$build/tests/install/EditresTree" "$shell" | awk '$1 == "abacus" { print $3; exit }')
+  shell=$(await_window "$pid" --classname '^shot$') || { echo "$program showed no window" >&2; return 1; }
+  await_framed "$pid" "$shell" || { echo "twm did not frame $program" >&2; kill "$pid"; return 1; }
+  abacus=$("$tools/EditresTree" "$shell" | awk '$1 == "abacus" { print $3; exit }')
+  [ -n "$abacus" ] || { echo "$program: no abacus in its editres tree" >&2; kill "$pid"; return 1; }
+  # Drawn: the beads and the frame over the background.
+  drawn() { [ "$("$tools/WindowColours" "$abacus" 2>/dev/null | wc -l)" -ge 2 ]; }
+  await "$pid" drawn || { echo "$program drew no abacus" >&2; kill "$pid"; return 1; }
   # 2026: rail 3 two beads below, rail 1 two below, rail 0 one above and one below.
   for move in "3 lower 4" "1 lower 4" "0 upper 3" "0 lower 3"; do
     set -- $move
+    before=$(window_picture "$abacus")
     # shellcheck disable=SC2046 # the centre is two words, x and y
     xdotool mousemove --window "$abacus" $(bead_centre "$abacus" "$2" "$1" "$3") click 1
-    sleep 0.2
+    await_change "$pid" "$abacus" "$before" || { echo "$program: no bead moved on rail $1" >&2; kill "$pid"; return 1; }
   done
+  if [ "$program" = tallyrod ]; then
+    shows_2026() { [ "$(xdotool getwindowname "$shell" 2>/dev/null)" = "tallyrod =2026" ]; }
+    await "$pid" shows_2026 || { echo "tallyrod's title: $(xdotool getwindowname "$shell")" >&2; kill "$pid"; return 1; }
+  fi
+  # The pointer off the window; the shot once nothing changes any more.
   xdotool mousemove 1000 900
-  sleep 0.5
+  await_still "$pid" "$shell" || echo "$program kept changing: doc/$file is of one moment" >&2
   import -window "$shell" -frame "$top/doc/$file"
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true

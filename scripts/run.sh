@@ -57,44 +57,28 @@ twm_pid=$!
 (exec -a "$program" "$binary" "$@") &
 pid=$!
 
-# Waits up to 10 s for a condition (a command), giving up when the program ends.
-await() {
-  for _ in $(seq 100); do
-    "$@" && return 0
-    kill -0 "$pid" 2>/dev/null || { wait "$pid" && status=0 || status=$?; pid=""; exit "$status"; }
-    sleep 0.1
-  done
-  return 1
+. "$top/tools/window.sh"
+# Once the program has ended, the script ends with the program's status.
+ended() {
+  kill -0 "$pid" 2>/dev/null && return 0
+  wait "$pid" && status=0 || status=$?
+  pid=""
+  exit "$status"
 }
 
 # The toolkit sets no _NET_WM_PID; on this private server the program's only
 # visible top-level window of class Abacus is its shell.
-window=""
-shell_shown() { window=$(xdotool search --onlyvisible --class Abacus 2>/dev/null | head -1) && [ -n "$window" ]; }
-await shell_shown || { echo "$program showed no window" >&2; exit 1; }
+window=$(await_window "$pid" --class Abacus) || { ended; echo "$program showed no window" >&2; exit 1; }
 
-root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-framed() { [ "$(xwininfo -tree -id "$window" | awk '/Parent window id:/ { print $4 }')" != "$root" ]; }
-await framed || echo "twm did not frame the window: the screenshot has no title bar" >&2
+await_framed "$pid" "$window" || { ended; echo "twm did not frame the window: the screenshot has no title bar" >&2; }
 
 # tallyrod writes the value into its title at the first exposure.
 if [ "$program" = tallyrod ]; then
   titled() { xdotool getwindowname "$window" 2>/dev/null | grep -Eq "^$program =[0-9]+\$"; }
-  await titled || echo "the title shows no value: $(xdotool getwindowname "$window")" >&2
+  await "$pid" titled || { ended; echo "the title shows no value: $(xdotool getwindowname "$window")" >&2; }
 fi
 
-# The picture is taken once it has stayed the same for three looks in a row
-# (twm draws the new title and the program its window in their own time).
-picture() { import -window "$window" -frame rgb:- 2>/dev/null | md5sum; }
-last=""
-same=0
-settled() {
-  local now
-  now=$(picture)
-  if [ "$now" = "$last" ]; then same=$((same + 1)); else same=0; last=$now; fi
-  [ "$same" -ge 2 ]
-}
-await settled || echo "the window kept changing: the screenshot is of one moment" >&2
+await_still "$pid" "$window" || { ended; echo "the window kept changing: the screenshot is of one moment" >&2; }
 
 mkdir -p "$top/out"
 shot="$top/out/$program.png"

@@ -4,7 +4,7 @@
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 #include "Editres.h"
 #include "ShownValue.h"
 #include "Startup.h"

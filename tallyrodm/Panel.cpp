@@ -9,7 +9,7 @@
 #include <Xm/PanedW.h>
 #include <Xm/RowColumn.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 #include "ShownValue.h"
 
 Widget valueLabel = nullptr;

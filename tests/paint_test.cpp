@@ -1,7 +1,10 @@
 /* Layout, and the exact requests of the painting routines. */
+#include <array>
+
 #include <gtest/gtest.h>
 
 #include "AbacusInt.h"
+#include "LayoutFields.h"
 #include "Recorder.h"
 #include "XTestEnv.h"
 
@@ -29,26 +32,52 @@ const LayoutCase kLayoutCases[] = {
 
 class Layout : public testing::TestWithParam<LayoutCase> {};
 
+/* The layout the widget draws and hit-tests by. */
 TEST_P(Layout, FollowsTheWindowSize)
 {
     const LayoutCase &c = GetParam();
     AbacusHost host(c.resources, c.width, c.height, false);
-    const AbacusPart &a = host.part();
-    EXPECT_EQ(a.gap.x, 8);
-    EXPECT_EQ(a.gap.y, 2);
-    EXPECT_EQ(a.pitch.x, c.pitchX);
-    EXPECT_EQ(a.pitch.y, c.pitchY);
-    EXPECT_EQ(a.beadSize.x, c.beadX);
-    EXPECT_EQ(a.beadSize.y, c.beadY);
-    EXPECT_EQ(a.frameWidth, c.frameWidth);
-    EXPECT_EQ(a.decks[DECK_TOP].height, c.topHeight);
-    EXPECT_EQ(a.decks[DECK_BOTTOM].height, c.bottomHeight);
-    EXPECT_EQ(a.origin.x, c.originX);
-    EXPECT_EQ(a.origin.y, c.originY);
+    const WideLayout &l = *host.part().layout;
+    EXPECT_EQ(l.gapX, 8);
+    EXPECT_EQ(l.gapY, 2);
+    EXPECT_EQ(l.pitchX, c.pitchX);
+    EXPECT_EQ(l.pitchY, c.pitchY);
+    EXPECT_EQ(l.beadX, c.beadX);
+    EXPECT_EQ(l.beadY, c.beadY);
+    EXPECT_EQ(l.frameWidth, c.frameWidth);
+    EXPECT_EQ(l.topHeight, c.topHeight);
+    EXPECT_EQ(l.bottomHeight, c.bottomHeight);
+    EXPECT_EQ(l.originX, c.originX);
+    EXPECT_EQ(l.originY, c.originY);
+    EXPECT_EQ(l.width, c.width);
+    EXPECT_EQ(l.height, c.height);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Layout, testing::ValuesIn(kLayoutCases),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/* The record's 16-bit fields, which a subclass reads: the layout drawn by,
+ * each value narrowed to 16 bits; exact where it fits, and where it does not
+ * (20000 rails and 20000 spaces in 400 x 200) its value modulo 65536. */
+TEST(Layout, RecordHoldsTheLayoutNarrowedToSixteenBits)
+{
+    /* In the order of LayoutFields.h: gap x y, pitch x y, beadSize x y,
+     * frameWidth, the decks' heights (top, bottom), origin x y. */
+    using Copy = std::array<short, kLayoutFields>;
+    const struct {
+        std::vector<std::string> resources;
+        Copy copy;
+    } cases[] = {
+        {{}, {8, 2, 32, 17, 24, 15, 394, 72, 123, 4, 3}},
+        /* frameWidth 160010, heights 40008 and 40014, origin (-79804, -39910) */
+        {{"*abacus.bars: 20000", "*abacus.spaces: 20000"},
+         {8, 2, 8, 2, 0, 0, 28938, -25528, -25522, -14268, 25626}},
+    };
+    for (const auto &c : cases) {
+        AbacusHost host(c.resources, 400, 200, false);
+        EXPECT_EQ(RecordLayout(host.part()), c.copy) << testing::PrintToString(c.resources);
+    }
+}
 
 TEST(Layout, ResizeLaysOutAnew)
 {
@@ -56,8 +85,9 @@ TEST(Layout, ResizeLaysOutAnew)
     host.WaitForFirstReport();
     XtResizeWidget(host.shell(), 99, 200, 0);
     host.Flush();
-    EXPECT_EQ(host.part().pitch.x, 8);
-    EXPECT_EQ(host.part().origin.x, -2);
+    EXPECT_EQ(host.part().layout->pitchX, 8);
+    EXPECT_EQ(host.part().layout->originX, -2);
+    EXPECT_EQ(host.part().layout->width, 99);
 }
 
 /* A realized abacus at rest whose requests a test records. */

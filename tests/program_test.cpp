@@ -1,4 +1,4 @@
-/* The real tallyrod: command line, window, colours and title. */
+/* The real tallyrod: its display, window, colours, options, title and icon (bad input: tests/robustness). */
 #include <gtest/gtest.h>
 
 #include "Program.h"
@@ -6,21 +6,6 @@
 namespace {
 
 const std::string kBinary = TALLYROD_BINARY;
-
-class CommandLine : public testing::TestWithParam<std::vector<std::string>> {};
-
-TEST_P(CommandLine, LeftoverWordsGiveUsageAndStatus1)
-{
-    Program program(kBinary, "tallyrod", GetParam());
-    EXPECT_EQ(program.Wait(), 1);
-    EXPECT_EQ(program.Stderr(), UsageText("tallyrod"));
-}
-
-INSTANTIATE_TEST_SUITE_P(Leftovers, CommandLine,
-                         testing::Values(std::vector<std::string>{"somefile"},
-                                         std::vector<std::string>{"-base", "8"},
-                                         std::vector<std::string>{"-bars", "5", "-nosuchoption"},
-                                         std::vector<std::string>{"-bars"}));
 
 TEST(Program, UnreachableDisplayEndsWithTheToolkitsMessage)
 {
@@ -87,20 +72,6 @@ TEST(Program, OptionsReachTheWidget)
     const Window abacus = FirstChild(d, program.Shell());
     EXPECT_EQ(PixelOf(d, abacus, 380, 20), NamedPixel(d, "red"));
     EXPECT_EQ(PixelOf(d, abacus, 376, 20), NamedPixel(d, "white"));
-}
-
-TEST(Program, BadValuesAreWarnedAndRepaired)
-{
-    Program program(kBinary, "tallyrod", {"-bars", "abc", "-spaces", "0", "-delay", "-5"});
-    ASSERT_NE(program.FindWindow(), 0u);
-    EXPECT_TRUE(program.WaitForTitle("tallyrod =0"));
-    const std::string err = program.Stderr();
-    EXPECT_NE(err.find("\"abc\""), std::string::npos) << err;
-    const auto spaces = err.find("Number of Spaces out of bounds, use 1..MAXINT");
-    const auto delay = err.find("Delay out of bounds, use 0..MAXINT");
-    EXPECT_NE(spaces, std::string::npos) << err;
-    EXPECT_NE(delay, std::string::npos) << err;
-    EXPECT_LT(spaces, delay);
 }
 
 TEST(Program, ResourceFileSettingsReachTheWidget)

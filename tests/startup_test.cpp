@@ -16,7 +16,7 @@
 #include <X11/StringDefs.h>
 #include <X11/Xatom.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
 #include "Startup.h"
 
 /* ---- What the start-up asks of Xlib ---- */

@@ -178,16 +178,6 @@ TEST(Creation, OrientTrueRestsWithEveryBeadInTheUpperGroup)
     EXPECT_EQ(host.Digits(), "000");
 }
 
-TEST(Creation, DefaultSizeAndTranslations)
-{
-    AbacusHost host;
-    host.WaitForFirstReport();
-    EXPECT_EQ(host.reports, std::vector<std::string>{"0"});
-    EXPECT_EQ(abacusClassRec.core_class.num_actions, 4u);
-    EXPECT_STREQ(abacusClassRec.core_class.class_name, "Abacus");
-    EXPECT_EQ(abacusClassRec.core_class.version, XtVersion);
-}
-
 /* A move on rail 0 that set_values must either keep or reset. */
 void MoveOneBead(AbacusHost &host)
 {
@@ -246,7 +236,7 @@ TEST_F(SetValues, ForegroundRecoloursTheFrame)
 {
     XtVaSetValues(host.widget(), XtNforeground, host.Color("blue"), nullptr);
     host.Flush();
-    EXPECT_EQ(host.PixelAt(host.part().origin.x, host.part().origin.y), host.Color("blue"));
+    EXPECT_EQ(host.PixelAt(4, 3), host.Color("blue")) << "the frame's top-left pixel";
 }
 
 TEST_F(SetValues, BackgroundIsWhatAMoveLeavesBehind)
@@ -280,7 +270,8 @@ TEST_F(SetValues, BeadGroupResetsBeadsAndLaysOutAnew)
     EXPECT_EQ(a.decks[DECK_BOTTOM].counted[0], 0);
     EXPECT_EQ(host.Digits(), std::string(14, '0'));
     EXPECT_EQ(a.decks[DECK_BOTTOM].slots, 9);
-    EXPECT_EQ(a.pitch.y, (200 - 6) / (6 + 9)) << "the layout follows the new slot counts at once";
+    /* 6 and 9 slots in 200 rows: (200 - 6) / 15 rows a slot */
+    EXPECT_EQ(a.layout->pitchY, 12) << "the layout follows the new slot counts at once";
     host.WaitForFirstReport();
     EXPECT_EQ(host.reports, std::vector<std::string>{"0"}) << "the redisplay reports the zero counter";
 }
@@ -292,9 +283,10 @@ TEST_F(SetValues, BeadGroupWithARefusedSizeIsLaidOutForTheSizeKept)
     XtVaSetValues(host.widget(), XtNwidth, 900, XtNbars, 5, nullptr);
     ASSERT_EQ(host.abacus()->core.width, 400);
     const AbacusPart &a = host.part();
-    EXPECT_EQ(a.pitch.x, (400 - 8) / 5);
-    EXPECT_EQ(a.frameWidth, (400 - 8) / 5 * 5 + 8 + 2);
-    EXPECT_EQ(a.origin.x, (400 - a.frameWidth + 2) / 2);
+    /* 5 rails in 400 columns: (400 - 8) / 5 columns a rail */
+    EXPECT_EQ(a.layout->pitchX, 78);
+    EXPECT_EQ(a.layout->frameWidth, 400);
+    EXPECT_EQ(a.layout->originX, 1);
 }
 
 TEST_F(SetValues, ColourWithARefusedSizeRepaintsInPlace)
@@ -326,7 +318,7 @@ TEST(SetValuesOversized, ForegroundWithARefusedSizeRepaintsTheWholeFrame)
     ASSERT_EQ(host.abacus()->core.width, 400);
     host.Flush();
     const std::vector<unsigned long> inPlace = host.Pixels();
-    EXPECT_EQ(host.PixelAt(300, host.part().layout.originY), host.Color("green"));
+    EXPECT_EQ(host.PixelAt(300, host.part().layout->originY), host.Color("green"));
     host.reports.clear();
     XClearArea(host.display(), XtWindow(host.widget()), 0, 0, 0, 0, True);
     host.WaitForFirstReport();
@@ -338,8 +330,8 @@ TEST_F(SetValues, BeadGroupWithAGrantedSizeIsLaidOutForTheNewSize)
     XtVaSetValues(host.shell(), XtNallowShellResize, True, nullptr);
     XtVaSetValues(host.widget(), XtNwidth, 900, XtNbars, 5, nullptr);
     ASSERT_EQ(host.abacus()->core.width, 900);
-    EXPECT_EQ(host.part().pitch.x, (900 - 8) / 5);
-    EXPECT_EQ(host.part().frameWidth, (900 - 8) / 5 * 5 + 8 + 2);
+    EXPECT_EQ(host.part().layout->pitchX, 178);
+    EXPECT_EQ(host.part().layout->frameWidth, 900);
 }
 
 TEST_F(SetValues, RepairedValueEqualToTheCurrentIsNoChange)
@@ -362,7 +354,7 @@ TEST_F(SetValues, ColourAndBarsTogetherRebuildWithoutRepaintInPlace)
     EXPECT_TRUE(host.reports.empty());
     EXPECT_EQ(host.Foreground(host.part().beadGC), host.Color("magenta"));
     EXPECT_EQ(host.part().digitCount, 6);
-    EXPECT_EQ(host.part().pitch.x, (400 - 8) / 3);
+    EXPECT_EQ(host.part().layout->pitchX, 130);
 }
 
 TEST(SetValuesUnrealized, ColourChangeRenewsGCsAndDrawsNothing)

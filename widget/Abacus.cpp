@@ -175,6 +175,9 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
     a.decks[DECK_TOP].counted = nullptr;
     a.digits = nullptr;
     a.rebuilds = 0;
+    a.layout = static_cast<WideLayout *>(malloc(sizeof(WideLayout)));
+    if (a.layout == nullptr)
+        AbacusOutOfMemory();
     ValidateResources(w);
     RebuildBeads(w);
     a.frameGC = GetColorGC(w, a.foreground);
@@ -200,6 +203,8 @@ void Destroy(Widget widget)
     }
     free(a.digits);
     a.digits = nullptr;
+    free(a.layout);
+    a.layout = nullptr;
 }
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)

@@ -4,7 +4,27 @@
 
 #include <algorithm>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
+
+/*
+ * The layout of the abacus: where the frame, the rails and the bead cells lie
+ * in a window of a given size.  It is a function of the rail count, the slots
+ * of each deck and the window size alone, kept in wide integers so that an
+ * abacus larger than the protocol's 16-bit range is still drawn correctly
+ * where it shows in the window.  Drawing and the hit test read this layout and
+ * nothing else; resize stores it where the record's layout field points, with
+ * its 16-bit copy in the record's own fields.
+ */
+struct _AbacusLayout {
+    long long gapX, gapY;
+    long long pitchX, pitchY;
+    long long beadX, beadY;
+    long long frameWidth;
+    long long topHeight, bottomHeight;
+    long long originX, originY;
+    long long width, height; /* the window size the layout was made for */
+};
+typedef struct _AbacusLayout WideLayout;
 
 namespace tallyrod {
 

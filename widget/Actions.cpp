@@ -228,7 +228,7 @@ void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
 bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = a.layout;
+    const WideLayout &l = *a.layout;
     long long xx = x - l.originX;
     long long yy = y - l.originY;
 

@@ -26,8 +26,18 @@ long long BoxHeight(const AbacusPart &a, const WideLayout &l, int deck)
 }
 
 /*
- * The requests of a part of the picture that lies wholly in the protocol's
- * range: each goes out as it is, the wide values narrowed at the call.
+ * The requests go out in one of two ways, from the layout's wide values:
+ * Direct for a part of the picture that Reach found wholly inside the
+ * protocol's 16-bit range, Checked for the rest.  For the usual abacus that
+ * is the whole picture, and a repaint then checks nothing per request.
+ * Measured with callgrind over the 601 repaints of the default abacus that
+ * `bench/probe repaint -n 300 -rounds 1` asks for, a repaint takes 124,700
+ * instructions so, 132,300 (6.1% more) when every request is checked, and
+ * 129,600 with one class that asks a flag at each request; the client CPU a
+ * repaint may take is a goal of bench/RESULTS.md.
+ *
+ * Direct: a part of the picture that lies wholly in the protocol's range;
+ * each request goes out as it is, the wide values narrowed at the call.
  */
 class Direct {
 public:
@@ -65,8 +75,8 @@ private:
 };
 
 /*
- * The requests of a part of the picture that may reach beyond the protocol's
- * range, each checked.  A fill too large for the protocol is cut to the part
+ * Checked: a part of the picture that may reach beyond the protocol's range;
+ * each request is checked.  A fill too large for the protocol is cut to the part
  * that lies in the window, since the server would show nothing else of it;
  * an outline or a circle that does not fit is dropped, as it cannot show.
  * The window is the size the layout was made for: within set_values the
@@ -76,7 +86,7 @@ private:
 class Checked {
 public:
     explicit Checked(AbacusWidget w)
-        : out_(w), width_(w->abacus.layout.width), height_(w->abacus.layout.height)
+        : out_(w), width_(w->abacus.layout->width), height_(w->abacus.layout->height)
     {}
 
     /* A cell wholly outside the protocol's range cannot show. */
@@ -137,7 +147,7 @@ private:
 class Reach {
 public:
     explicit Reach(const AbacusPart &a)
-        : l_(a.layout), bars_(a.bars),
+        : l_(*a.layout), bars_(a.bars),
           all_(SpanFits(l_.originX, l_.frameWidth) && SpanFits(l_.originY, l_.topHeight + l_.bottomHeight))
     {
         for (int deck : {DECK_BOTTOM, DECK_TOP})
@@ -162,7 +172,7 @@ private:
 void ReachableRails(const AbacusWidget w, int &first, int &last)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = a.layout;
+    const WideLayout &l = *a.layout;
     /* Cell left of rail r is left0 - r * pitchX, with left0 that of rail 0. */
     const long long left0 = CellLeft(l, a.bars, 0);
     const long long lowest = kMinCoord - l.beadX - 1; /* cells ending before this are never seen */
@@ -248,7 +258,7 @@ void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
 
     /* The layout the widget draws and hit-tests by, and its 16-bit copy for
      * those who read the record (exact wherever a value fits). */
-    a.layout = l;
+    *a.layout = l;
     a.gap.x = static_cast<short>(l.gapX);
     a.gap.y = static_cast<short>(l.gapY);
     a.pitch.x = static_cast<short>(l.pitchX);
@@ -275,7 +285,7 @@ void Redisplay(Widget widget, XEvent *, Region)
 void PaintFrame(AbacusWidget w, GC gc)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = a.layout;
+    const WideLayout &l = *a.layout;
     const Direct direct(w);
     const Checked checked(w);
     const Reach reach(a);
@@ -314,7 +324,7 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
             const BeadDeck &d = a.decks[deck];
             const bool fits = reach.Column(deck, rail);
             const auto paint = [&](int slot) {
-                const BeadBox b = BeadCell(a.layout, a.bars, deck, rail, slot);
+                const BeadBox b = BeadCell(*a.layout, a.bars, deck, rail, slot);
                 if (fits)
                     PaintBeadIn(direct, a, fillGC, outlineGC, b);
                 else
@@ -336,7 +346,7 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int slot)
 {
     const AbacusPart &a = w->abacus;
-    const BeadBox b = BeadCell(a.layout, a.bars, deck, rail, slot);
+    const BeadBox b = BeadCell(*a.layout, a.bars, deck, rail, slot);
     /* Its requests lie within the cell, one column wider and two rows taller (see Reach). */
     if (SpanFits(b.x, b.width + 1) && SpanFits(b.y, b.height + 2))
         PaintBeadIn(Direct(w), a, fillGC, outlineGC, b);

@@ -102,6 +102,7 @@ Abacus::Abacus()
     rec_.abacus.eraseGC = FakeGC(4);
     rec_.abacus.base = 10;
     rec_.abacus.pressDeck = -1;
+    rec_.abacus.layout = &layout_;
     current = &rec_;
 }
 

@@ -22,7 +22,8 @@
 
 #include <X11/Shell.h>
 
-#include "Abacus.h"
+#include <tallyrod/Abacus.h>
+
 #include "Editres.h"
 #include "EditresClient.h"
 #include "EditresRequest.h"

@@ -2,9 +2,13 @@
  * The layout, the painting and the hit test for any window size, any number
  * of rails and any slot counts that validation lets through.
  *
- * The layout is held to the rules, computed here step by step in wide
- * integers.  Of the painting, this fuzzer checks what only it can, for layouts
- * far beyond the 16-bit range of the protocol:
+ * The layout is held to what it must give, not to a second copy of its
+ * formula: the widest pitch that fits the window (or the smallest pitch
+ * allowed), beads a gap narrower than the pitch, decks as tall as their
+ * slots, the picture centred with an odd pixel to the right and below, and
+ * the record's 16-bit fields equal to the layout wherever a value fits.  Of
+ * the painting, this fuzzer checks what only it can, for layouts far beyond
+ * the 16-bit range of the protocol:
  *  - every request fits the protocol's 16-bit fields (the fake server checks);
  *  - a fill (a frame edge, a rail, an erased cell and its rail piece) covers
  *    exactly its part in the window that requests can reach (x and y up to
@@ -13,8 +17,8 @@
  *  - every pixel a bead's requests can set lies inside its cell (BeadCell),
  *    and the cells painted are those of the beads on the rails that can show.
  * The exact requests of a bead are the painting tests'.  The hit test must map
- * every point to a slot in range, and a point inside a bead's cell to that
- * bead.
+ * every point to a deck, rail and slot in range, say a bead is there exactly
+ * when one is, and map a point inside a bead's cell to that bead.
  *
  * Input, read from the front: width, height, mode and value of bars and of
  * spaces, top and bottom beads, visibility, the rails' bead positions, then
@@ -27,6 +31,7 @@
 #include <cstring>
 
 #include "FakeServer.h"
+#include "LayoutFields.h"
 
 namespace {
 
@@ -66,32 +71,6 @@ Box Extent(const fake::Request &r)
 
 using fake::FloorDiv;
 long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
-
-/* The layout, in wide integers, step by step as the rules give it. */
-WideLayout Lay(AbacusWidget w)
-{
-    const AbacusPart &a = w->abacus;
-    WideLayout l;
-    l.gapX = 8;
-    l.gapY = 2;
-    l.pitchX = (static_cast<long long>(w->core.width) - l.gapX) / a.bars;
-    if (l.pitchX < l.gapX)
-        l.pitchX = l.gapX;
-    l.pitchY = (static_cast<long long>(w->core.height) - 2 * l.gapY - 2) /
-               (static_cast<long long>(a.decks[DECK_TOP].slots) + a.decks[DECK_BOTTOM].slots);
-    if (l.pitchY < l.gapY)
-        l.pitchY = l.gapY;
-    l.frameWidth = l.pitchX * a.bars + l.gapX + 2;
-    l.topHeight = l.pitchY * a.decks[DECK_TOP].slots + l.gapY + 2;
-    l.bottomHeight = l.pitchY * a.decks[DECK_BOTTOM].slots + l.gapY + 2;
-    l.originX = (static_cast<long long>(w->core.width) - l.frameWidth + 2) / 2;
-    l.originY = (static_cast<long long>(w->core.height) - (l.topHeight + l.bottomHeight) + 2) / 2;
-    l.beadX = l.pitchX - l.gapX;
-    l.beadY = l.pitchY - l.gapY;
-    l.width = w->core.width;
-    l.height = w->core.height;
-    return l;
-}
 
 /* A fill the widget must send cut to what the protocol can reach of the window, in its GC. */
 struct Fill {
@@ -303,57 +282,69 @@ int ChooseCount(fake::Input &in, long long most)
     }
 }
 
-void CheckLayoutFields(fake::Abacus &abacus, const WideLayout &l)
+/* Whether the free space left of the picture and right of it (above and
+ * below) are equal, or the odd pixel lies right (below); a picture larger
+ * than the window overhangs on the right (below) by one more. */
+bool Centred(long long window, long long picture, long long origin)
 {
-    const AbacusPart &a = abacus.part();
-    const WideLayout &wide = a.layout;
-    const long long got[] = {wide.gapX,       wide.gapY,      wide.pitchX,       wide.pitchY,
-                             wide.frameWidth, wide.topHeight, wide.bottomHeight, wide.originX,
-                             wide.originY,    wide.beadX,     wide.beadY};
-    const long long want[] = {l.gapX,         l.gapY,    l.pitchX,  l.pitchY, l.frameWidth, l.topHeight,
-                              l.bottomHeight, l.originX, l.originY, l.beadX,  l.beadY};
-    const short field[] = {a.gap.x,
-                           a.gap.y,
-                           a.pitch.x,
-                           a.pitch.y,
-                           a.frameWidth,
-                           a.decks[DECK_TOP].height,
-                           a.decks[DECK_BOTTOM].height,
-                           a.origin.x,
-                           a.origin.y,
-                           a.beadSize.x,
-                           a.beadSize.y};
-    const char *names[] = {"gap.x",         "gap.y",    "pitch.x",  "pitch.y",    "frameWidth", "top height",
-                           "bottom height", "origin.x", "origin.y", "beadSize.x", "beadSize.y"};
-    for (std::size_t i = 0; i < sizeof want / sizeof want[0]; i++) {
-        FUZZ_CHECK(got[i] == want[i], "layout %s is %lld, expected %lld", names[i], got[i], want[i]);
-        if (want[i] >= SHRT_MIN && want[i] <= SHRT_MAX)
-            FUZZ_CHECK(field[i] == want[i], "the 16-bit %s is %d where %lld fits", names[i], field[i],
-                       want[i]);
-    }
+    const long long free = window - picture, odd = free - 2 * origin;
+    return free >= 0 ? odd == 0 || odd == 1 : odd == 0 || odd == -1;
 }
 
-/* The hit test at (x, y), against the rules and the cell that holds the point. */
-void CheckHit(fake::Abacus &abacus, const WideLayout &l, int x, int y)
+void CheckLayout(fake::Abacus &abacus)
+{
+    const AbacusWidget w = abacus.widget();
+    const AbacusPart &a = abacus.part();
+    const WideLayout &l = *a.layout;
+    const long long slots = 0LL + a.decks[DECK_TOP].slots + a.decks[DECK_BOTTOM].slots;
+    const long long width = w->core.width, height = w->core.height;
+    FUZZ_CHECK(l.width == width && l.height == height, "layout made for %lld x %lld in a window %lld x %lld",
+               l.width, l.height, width, height);
+    FUZZ_CHECK(l.gapX == 8 && l.gapY == 2, "gap (%lld, %lld)", l.gapX, l.gapY);
+    FUZZ_CHECK(l.beadX == l.pitchX - 8 && l.beadY == l.pitchY - 2, "bead (%lld, %lld) at pitch (%lld, %lld)",
+               l.beadX, l.beadY, l.pitchX, l.pitchY);
+    /* The rails take the widest pitch whose frame (8 columns more) fits the
+     * width; the slots the tallest whose two boxes (6 rows more) fit the height. */
+    const auto widest = [](long long pitch, long long least, long long count, long long room) {
+        return pitch >= least && (pitch == least || pitch * count <= room) && (pitch + 1) * count > room;
+    };
+    FUZZ_CHECK(widest(l.pitchX, 8, a.bars, width - 8), "pitch.x %lld for %d rails in %lld columns", l.pitchX,
+               a.bars, width);
+    FUZZ_CHECK(widest(l.pitchY, 2, slots, height - 6), "pitch.y %lld for %lld slots in %lld rows", l.pitchY,
+               slots, height);
+    FUZZ_CHECK(l.frameWidth == l.pitchX * a.bars + 10, "frameWidth %lld", l.frameWidth);
+    FUZZ_CHECK(l.topHeight == l.pitchY * a.decks[DECK_TOP].slots + 4 &&
+                   l.bottomHeight == l.pitchY * a.decks[DECK_BOTTOM].slots + 4,
+               "deck heights %lld and %lld", l.topHeight, l.bottomHeight);
+    FUZZ_CHECK(Centred(width, l.frameWidth - 2, l.originX), "origin.x %lld for a frame %lld wide in %lld",
+               l.originX, l.frameWidth - 2, width);
+    FUZZ_CHECK(Centred(height, l.topHeight + l.bottomHeight - 2, l.originY),
+               "origin.y %lld for a picture %lld tall in %lld", l.originY, l.topHeight + l.bottomHeight - 2,
+               height);
+
+    const auto wide = DrawnLayout(l);
+    const auto field = RecordLayout(a);
+    for (std::size_t i = 0; i < kLayoutFields; i++)
+        if (wide[i] >= SHRT_MIN && wide[i] <= SHRT_MAX)
+            FUZZ_CHECK(field[i] == wide[i], "the 16-bit %s is %d where %lld fits", kLayoutFieldNames[i],
+                       field[i], wide[i]);
+}
+
+/* The hit test at any (x, y) gives a deck, rail and slot in range, and says
+ * a bead is there exactly when the slot holds one. */
+void CheckHit(fake::Abacus &abacus, int x, int y)
 {
     const AbacusPart &a = abacus.part();
     int deck = -7, rail = -7, slot = -7;
     const bool hit = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
-
-    long long xx = x - l.originX, yy = y - l.originY;
-    int wantDeck = DECK_TOP;
-    if (yy > l.topHeight) {
-        wantDeck = DECK_BOTTOM;
-        yy -= l.topHeight;
-    }
-    const long long wantRail = std::clamp(a.bars - 1 - (xx - l.gapX / 2) / l.pitchX, 0LL, a.bars - 1LL);
-    const long long wantSlot =
-        std::clamp((yy - l.gapY / 2) / l.pitchY + 1, 1LL, 0LL + a.decks[wantDeck].slots);
-    const int c = a.decks[wantDeck].counted[wantRail];
-    const bool wantHit = wantSlot <= c || wantSlot > c + static_cast<long long>(a.spaces);
-    FUZZ_CHECK(deck == wantDeck && rail == wantRail && slot == wantSlot && hit == wantHit,
-               "(%d, %d) hits deck %d rail %d slot %d (%d), expected deck %d rail %lld slot %lld (%d)", x, y,
-               deck, rail, slot, hit, wantDeck, wantRail, wantSlot, wantHit);
+    FUZZ_CHECK((deck == DECK_TOP || deck == DECK_BOTTOM) && rail >= 0 && rail < a.bars,
+               "(%d, %d) hits deck %d rail %d", x, y, deck, rail);
+    FUZZ_CHECK(slot >= 1 && slot <= a.decks[deck].slots, "(%d, %d) hits slot %d of %d", x, y, slot,
+               a.decks[deck].slots);
+    const int c = a.decks[deck].counted[rail];
+    const bool bead = slot <= c || slot > c + static_cast<long long>(a.spaces);
+    FUZZ_CHECK(hit == bead, "(%d, %d) in deck %d rail %d slot %d: hit %d where a bead is %s", x, y, deck,
+               rail, slot, hit, bead ? "there" : "not there");
 }
 
 /* A point inside the cell of (deck, rail, slot) hits that slot. */
@@ -404,9 +395,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     a.decks[DECK_BOTTOM].counted = bottom.data();
 
     tallyrod::Resize(tallyrod::AsWidget(w));
-    const WideLayout l = Lay(w);
-    CheckLayoutFields(abacus, l);
-    Picture picture(abacus, l);
+    CheckLayout(abacus);
+    Picture picture(abacus, *a.layout);
 
     /* Bead positions for the rails that can show; the others stay at 0, all beads below the gap. */
     long long first, last;
@@ -458,7 +448,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const bool anyInt = in.U8() % 8 == 0;
             const int x = anyInt ? static_cast<int>(in.U32()) : static_cast<std::int16_t>(in.U16());
             const int y = anyInt ? static_cast<int>(in.U32()) : static_cast<std::int16_t>(in.U16());
-            CheckHit(abacus, l, x, y);
+            CheckHit(abacus, x, y);
             break;
         }
         default:

@@ -11,7 +11,7 @@ set -euo pipefail
 : "${LIBDIR:?}" "${INCLUDEDIR:?}" "${LIBRARY_VERSION:?}"
 
 suite=install check=${1:?usage: install_test.sh CHECK}
-. "$SOURCE_DIR/tests/install/checks.sh"
+. "$SOURCE_DIR/tests/support/checks.sh"
 
 # ---- the running programs
 
@@ -40,7 +40,7 @@ start_program() {
     XFILESEARCHPATH="$STAGE$APPDEFAULTDIR/%N%C:$STAGE$APPDEFAULTDIR/%N" \
     "$STAGE$BINDIR/$program" -name "$name" -geometry +820+700 "$@" &
   pid=$!
-  shell_window=$(find_window "$name" "$pid") && return 0
+  shell_window=$(await_window "$pid" --classname "^$name\$") && return 0
   fail "$program $* showed no window"
   return 1
 }
@@ -58,19 +58,19 @@ abacus_window() {
   "$EDITRES_TREE" "$shell_window" | awk '$1 == "abacus" && $2 == "Abacus" { print $3; exit }'
 }
 
+shows() { grep -qi "^$2 " <<<"$1"; }
+
 # The colours the window shows, once the colour $2 is among them (the
-# abacus is painted at its first exposure), or after 10 seconds.
+# abacus is painted at its first exposure), or when the wait is over.
+colours=""
+colours_now_show() {
+  colours=$("$WINDOW_COLOURS" "$1" 2>/dev/null) || colours=""
+  shows "$colours" "$2"
+}
 colours_once_shown() {
-  local window=$1 awaited=$2 colours=""
-  for _ in $(seq 100); do
-    colours=$("$WINDOW_COLOURS" "$window" 2>/dev/null) || colours=""
-    grep -qi "^$awaited " <<<"$colours" && break
-    sleep 0.1
-  done
+  await "$pid" colours_now_show "$1" "$2" || true
   printf '%s\n' "$colours"
 }
-
-shows() { grep -qi "^$2 " <<<"$1"; }
 
 # A value from the installed Abacus-color file, by its specifier.
 colour_file_value() {

@@ -4,6 +4,8 @@
 # tests/install staged in the DESTDIR $STAGE; programs are built against
 # them out of the tree, into $WORK, and run with the staged library.
 #   build      the example and the consumers, found through pkg-config alone
+#   headers    the installed headers compile as C89 and as C++98, the
+#              strictest dialects the toolkit's own headers accept
 #   symbols    the library's SONAME, exported names and libraries
 #   package    a program built through find_package(tallyrod)
 #   consumer   resources, the first report, a click and q in a C program
@@ -16,7 +18,7 @@ set -euo pipefail
 CONSUMER_CFLAGS=${CONSUMER_CFLAGS:-}
 
 suite=library check=${1:?usage: library_test.sh CHECK}
-. "$SOURCE_DIR/tests/install/checks.sh"
+. "$SOURCE_DIR/tests/support/checks.sh"
 
 library="$STAGE$LIBDIR/libtallyrod.so.${LIBRARY_VERSION%%.*}"
 # pkg-config sees the staged files only through the sysroot, as a build for
@@ -60,15 +62,12 @@ start() {
   "$WORK/$program" -name "$name" -geometry +600+40 "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" &
   pid=$!
   pids+=("$pid")
-  window=$(find_window "$name" "$pid") || { fail "$program showed no window"; return 1; }
+  window=$(await_window "$pid" --classname "^$name\$") || { fail "$program showed no window"; return 1; }
 }
 
-# Waits until the program's standard output has a line equal to $1 (10 s).
+# Waits until the program's standard output has a line equal to $1.
 wait_for_line() {
-  for _ in $(seq 200); do
-    grep -qxF -- "$1" "$WORK/$name.out" && return 0
-    sleep 0.05
-  done
+  await "$pid" grep -qxF -- "$1" "$WORK/$name.out" && return 0
   fail "$name never wrote \"$1\"; it wrote: $(tr '\n' '|' <"$WORK/$name.out")"
   return 1
 }
@@ -78,10 +77,7 @@ wait_for_line() {
 quit_with_q() {
   local status=0
   xdotool mousemove --window "$window" 20 20 key q
-  for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.05
-  done
+  await_end "$pid" || true
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "$name ended with status $status after q"
   [ ! -s "$WORK/$name.err" ] || fail "$name wrote on standard error: $(cat "$WORK/$name.err")"
@@ -119,6 +115,23 @@ build)
     [ -x "$WORK/$program" ] || continue
     resolved=$(ldd "$WORK/$program" | awk '$1 == "libtallyrod.so.1" { print $3 }')
     [ "$resolved" = "$library" ] || fail "$program loads libtallyrod.so.1 from '$resolved', not from the stage"
+  done
+  finish
+  ;;
+
+headers)
+  mkdir -p "$WORK"
+  # A subclass's source: both headers, and the records used.
+  printf '%s\n' '#include <tallyrod/AbacusP.h>' \
+    'typedef struct { CorePart core; AbacusPart abacus; int more; } DerivedRec;' \
+    'int Rails(Widget w) { return ((DerivedRec *)w)->abacus.bars + (int)sizeof(AbacusClassRec); }' \
+    >"$WORK/headers.c"
+  cp "$WORK/headers.c" "$WORK/headers.cpp"
+  # shellcheck disable=SC2046
+  for dialect in "cc -std=c89 $WORK/headers.c" "c++ -std=c++98 $WORK/headers.cpp"; do
+    # shellcheck disable=SC2086
+    out=$($dialect -pedantic-errors -Wall -Wextra -Werror -fsyntax-only $(pkg-config --cflags tallyrod) 2>&1) ||
+      fail "the headers as ${dialect% *}: $out"
   done
   finish
   ;;
@@ -207,10 +220,8 @@ example)
   need_display
   start abacus-sum -xrm '*left.beadColor: #ff0000' || finish
   point=""
-  for _ in $(seq 200); do
-    point=$("$WINDOW_COLOURS" "$window" '#ff0000') && break
-    sleep 0.05
-  done
+  red_shown() { point=$("$WINDOW_COLOURS" "$window" '#ff0000'); }
+  await "$pid" red_shown || true
   [ -n "$point" ] || { fail "the left abacus shows no red bead"; finish; }
   label_rows() {
     snapshot "$window" "$WORK/example.ppm"
@@ -219,14 +230,12 @@ example)
   label_rows before
   read -r x y <<<"$point"
   xdotool mousemove --window "$window" "$x" "$y" click 1
-  changed=no
-  for _ in $(seq 100); do
+  label_changed() {
     label_rows after
     differ=$(compare -metric AE "$WORK/before.ppm" "$WORK/after.ppm" null: 2>&1) || true
-    [ "$differ" != "0" ] && { changed=yes; break; }
-    sleep 0.1
-  done
-  [ "$changed" = yes ] || fail "the sum below the abaci did not change after a click"
+    [ "$differ" != "0" ]
+  }
+  await "$pid" label_changed || fail "the sum below the abaci did not change after a click"
   quit_with_q
   finish
   ;;

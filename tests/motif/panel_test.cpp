@@ -1,10 +1,11 @@
 /*
- * tallyrodm's panel, made by the program's own main in this process on the
- * test server.  The main runs once per process; the toolkit's create hook and
- * the pixmap calls are recorded from the moment the toolkit is initialised,
- * so the order of everything the program makes can be checked.  The
+ * tallyrodm's panel, made by the program's own code (RunTallyrodm, which its
+ * main calls) in this process on the test server.  It runs once per
+ * process; the toolkit's create hook and the pixmap calls are recorded from
+ * the moment the toolkit is initialised, so the order of everything the
+ * program makes can be checked.  The
  * application's exit flag is set as the toolkit is initialised, so that the
- * main comes back from its main loop and the tests handle the events.
+ * program comes back from its main loop and the tests handle the events.
  */
 #include <dlfcn.h>
 #include <sys/resource.h>
@@ -27,9 +28,10 @@
 #include <Xm/SeparatoG.h>
 #include <Xm/XmP.h>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
 #include "Panel.h"
 #include "Screen.h"
+#include "Tallyrodm.h"
 #include "XTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -166,8 +168,6 @@ extern "C" Status XGetGeometry(Display *display, Drawable drawable, Window *root
 
 /* ---- The program, started once ---- */
 
-int TallyrodmMain(int argc, char **argv);
-
 namespace {
 
 /* A report as the user sees it: the value reported and the label's text just after. */
@@ -202,7 +202,7 @@ Motif &App()
         static char *argv[] = {words[0], words[1], words[2], nullptr};
         int argc = 3;
         auto *m = new Motif;
-        EXPECT_EQ(TallyrodmMain(argc, argv), 0);
+        EXPECT_EQ(RunTallyrodm(argc, argv), 0);
         m->toplevel = initialisedShell;
         m->abacus = XtNameToWidget(m->toplevel, "panel.abacus");
         m->app = XtWidgetToApplicationContext(m->toplevel);

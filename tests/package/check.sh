@@ -148,26 +148,15 @@ conffiles=$(in_root dpkg-query -W -f='${Conffiles}\n' tallyrod | awk '{ print $1
   fail "the configuration files of tallyrod are: $(echo $conffiles)"
 
 echo "== the installed files at work" >&2
-# A window whose name is the given title, once the program has mapped it.
-window_named() {
-  local title=$1 line
-  for _ in $(seq 300); do
-    line=$(xwininfo -root -tree 2>/dev/null | grep -F " \"$title\": (" | head -1) || true
-    if [ -n "$line" ]; then
-      awk '{ print $1 }' <<<"$line"
-      return 0
-    fi
-    kill -0 "$program_pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+# The programs start inside the chroot, slower than on the host.
+. "$top/tools/window.sh"
+export AWAIT_SECONDS=30
 for program in tallyrod tallyrodm; do
   title="$program"
   [ "$program" = tallyrod ] && title="tallyrod =0"
   "${in_chroot[@]}" "$program" >"$scratch/$program.log" 2>&1 &
   program_pid=$!
-  if window=$(window_named "$title"); then
+  if window=$(await_window "$program_pid" --name "^$title\$"); then
     name=$(xprop -id "$window" WM_NAME)
     [ "$name" = "WM_NAME(STRING) = \"$title\"" ] || fail "$program's title: $name"
     echo "$program: $name" >&2

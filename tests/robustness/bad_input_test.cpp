@@ -218,6 +218,7 @@ std::vector<LeftoverCase> LeftoverCases()
         {"base", {"-base", "8"}},
         {"doubleDash", {"--", "-bars", "5"}},
         {"xrmWithoutValue", {"-bars", "5", "-xrm"}},
+        {"onlyAnOptionWithoutValue", {"-bars"}},
         {"empty", {""}},
     };
     /* Every option that takes a value, last on the line with none. */

@@ -1,6 +1,5 @@
 /* Resident memory of the real programs over tens of thousands of moves and reports. */
 #include <cstdlib>
-#include <fstream>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -8,23 +7,11 @@
 #include <X11/Xatom.h>
 
 #include "PrivateServer.h"
+#include "Process.h"
 #include "Program.h"
 #include "Binaries.h"
 
 namespace {
-
-long ResidentKilobytes(pid_t pid)
-{
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string word;
-    while (status >> word)
-        if (word == "VmRSS:") {
-            long kilobytes = -1;
-            status >> kilobytes;
-            return kilobytes;
-        }
-    return -1;
-}
 
 class Memory : public testing::TestWithParam<Binary> {};
 
@@ -75,11 +62,11 @@ TEST_P(Memory, ManyMovesLeaveTheResidentSizeFlat)
     /* Small batches keep the queue of events waiting in the program short. */
     for (int i = 0; i < 8; i++)
         ASSERT_TRUE(Batch(250)) << "warm-up " << i;
-    const long before = ResidentKilobytes(program.pid());
+    const long before = static_cast<long>(StatusField(program.pid(), "VmRSS"));
     const int counted = moves;
     for (int i = 0; i < 40; i++)
         ASSERT_TRUE(Batch(250)) << "batch " << i;
-    const long after = ResidentKilobytes(program.pid());
+    const long after = static_cast<long>(StatusField(program.pid(), "VmRSS"));
     ASSERT_GT(before, 0);
     RecordProperty("residentKilobytesBefore", std::to_string(before));
     RecordProperty("residentKilobytesAfter", std::to_string(after));

@@ -7,22 +7,21 @@
 AbacusShape WithSpaces(int spaces)
 {
     AbacusShape shape;
-    shape.topSlots = 2 + spaces;
-    shape.bottomSlots = 5 + spaces;
+    shape.spaces = spaces;
     return shape;
 }
 
 std::pair<long long, long long> BeadCentre(const AbacusShape &shape, int deck, int rail, int slot)
 {
     const WideLayout l =
-        tallyrod::ComputeLayout(shape.bars, shape.topSlots, shape.bottomSlots, shape.width, shape.height);
+        tallyrod::ComputeLayout(shape.bars, shape.TopSlots(), shape.BottomSlots(), shape.width, shape.height);
     const tallyrod::BeadBox b = tallyrod::BeadCell(l, shape.bars, deck, rail, slot);
     return {b.x + b.width / 2, b.y + b.height / 2};
 }
 
 std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot)
 {
-    const tallyrod::BeadBox b = tallyrod::BeadCell(a.layout, a.bars, deck, rail, slot);
+    const tallyrod::BeadBox b = tallyrod::BeadCell(*a.layout, a.bars, deck, rail, slot);
     return {static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height / 2)};
 }
 

@@ -9,17 +9,9 @@
 
 #include <X11/Xlib.h>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
 
-/* What the layout of an abacus depends on: its rails, the slots of each deck
- * (beads + spaces) and its window's size.  The defaults are the programs'. */
-struct AbacusShape {
-    int bars = 12;
-    int topSlots = 2 + 2;
-    int bottomSlots = 5 + 2;
-    int width = 400;
-    int height = 200;
-};
+#include "AbacusShape.h"
 
 /* The programs' abacus with another number of spaces. */
 AbacusShape WithSpaces(int spaces);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
 
 namespace recorder {
 

@@ -8,7 +8,7 @@
 
 #include <X11/Intrinsic.h>
 
-#include "AbacusP.h"
+#include <tallyrod/AbacusP.h>
 #include "Beads.h"
 
 /* Toolkit warnings given since the last Clear(). */

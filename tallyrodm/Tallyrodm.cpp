@@ -1,0 +1,29 @@
+/* tallyrodm: an abacus under a Motif panel that shows its value. */
+#include "Tallyrodm.h"
+
+#include <Xm/Xm.h>
+
+#include "MotifFix.h"
+#include "Panel.h"
+#include "Startup.h"
+
+int RunTallyrodm(int argc, char **argv)
+{
+    /* The window manager's close is answered by the common start-up, as in
+     * tallyrod, not by Motif's shell. */
+    Arg shellArgs[2];
+    XtSetArg(shellArgs[0], XmNkeyboardFocusPolicy, XmPOINTER);
+    XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
+    Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
+
+    Widget panel = BuildPanel(toplevel);
+    Widget abacus = CreateAbacus(panel, ShowValueInLabel);
+    AbacusTakesTheRest(abacus);
+
+    /* editres is answered as in tallyrod, not by Motif's shell. */
+    AnswerEditresInsteadOfMotif(toplevel);
+
+    RealizeAndGrab(toplevel, abacus);
+    RunMainLoop(toplevel);
+    return 0;
+}
