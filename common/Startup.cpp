@@ -2,11 +2,17 @@
 #include "Startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <X11/IntrinsicP.h>
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
@@ -59,6 +65,57 @@ void EndOnClose(Widget w, XtPointer, XEvent *event, Boolean *)
     }
 }
 
+/*
+ * Descriptors 0, 1 and 2 that a caller closed would be the first ones the
+ * program opens: the connection to the server would become standard error,
+ * and every warning would be written into the protocol.  They are opened on
+ * /dev/null first; without it the program cannot run safely at all.
+ */
+void OpenStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        /* The lowest free descriptor is this one. */
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened != fd)
+            _exit(1);
+    }
+}
+
+/* Whatever a program allocates with new ends as the widget's allocations do
+ * when memory runs out: with the toolkit's error, status 1. */
+void OutOfMemory() { XtError("Not enough memory, exiting."); }
+
+/* A window destroyed by another client leaves the program with nothing to
+ * show or to take input from: it ends as at the loss of the server. */
+void EndOnDestroy(Widget w, XtPointer, XEvent *event, Boolean *)
+{
+    if (event->type != DestroyNotify || event->xdestroywindow.window != XtWindow(w))
+        return;
+    fprintf(stderr, "%s: window destroyed by another client on X server \"%s\"\n", usageName,
+            DisplayString(XtDisplay(w)));
+    exit(1);
+}
+
+/*
+ * The toolkit's shell takes the size of any ConfigureNotify, also of one
+ * that another client made up and sent (send_event set), which the window
+ * never had: a width of 0 would reach the abacus' window as a request the
+ * server refuses.  A synthetic event is meant for the position (a window
+ * manager tells a reparented window where it stands); it reaches the
+ * toolkit's handler with the size the shell already has.
+ */
+void SizeOnlyFromTheServer(Widget w, XtPointer, XEvent *event, Boolean *)
+{
+    XConfigureEvent &configure = event->xconfigure;
+    if (event->type != ConfigureNotify || !configure.send_event || configure.window != XtWindow(w))
+        return;
+    configure.width = w->core.width;
+    configure.height = w->core.height;
+    configure.border_width = w->core.border_width;
+}
+
 } // namespace
 
 void Usage()
@@ -75,11 +132,19 @@ void Usage()
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
                  Cardinal shellArgCount)
 {
+    OpenStandardDescriptors();
+    std::set_new_handler(OutOfMemory);
     usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
+    /* The abacus' class sets the conversion of integer resources (one that
+     * refuses a number an int cannot hold); initialized before the toolkit
+     * makes the application, it converts every Int of the program, the
+     * shell's and Motif's too. */
+    XtToolkitInitialize();
+    XtInitializeWidgetClass(abacusWidgetClass);
     Widget toplevel = XtInitialize(argv[0], "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
     if (*argc != 1)
         Usage();
@@ -93,6 +158,7 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     wmProtocols = atoms[0];
     wmDeleteWindow = atoms[1];
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
+    XtAddEventHandler(toplevel, StructureNotifyMask, False, EndOnDestroy, nullptr);
 
     /* The toolkit's Resource Configuration Management would wake at every
      * title the programs set (libfix/ResourceConfiguration.cpp). */
@@ -117,6 +183,8 @@ Widget CreateAbacus(Widget parent, XtCallbackProc report)
 
 void RealizeAndGrab(Widget toplevel, Widget abacus)
 {
+    /* Ahead of every other handler of the shell, the program's own among them. */
+    XtInsertEventHandler(toplevel, StructureNotifyMask, False, SizeOnlyFromTheServer, nullptr, XtListHead);
     XtRealizeWidget(toplevel);
     Display *display = XtDisplay(abacus);
     /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW among them. */

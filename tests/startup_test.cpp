@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -113,6 +116,19 @@ TEST(Startup, ShellNamesTheWindowManagersClose)
     std::vector<Atom> got(protocols, protocols + count);
     XFree(protocols);
     EXPECT_EQ(got, std::vector<Atom>{XInternAtom(s.display, "WM_DELETE_WINDOW", False)});
+}
+
+TEST(Startup, AFailedNewEndsWithTheToolkitsError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's operator new reports a failure itself and never asks a new handler";
+#else
+    Start();
+    /* More than any machine has: the allocation cannot succeed. */
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+    EXPECT_EXIT(::operator delete(::operator new(huge)), testing::ExitedWithCode(1),
+                "Error: Not enough memory, exiting.");
+#endif
 }
 
 /* ---- The main loop ---- */

@@ -19,8 +19,10 @@ class Program {
 public:
     /* Starts binary with argv[0] = argv0 and the given arguments after a
      * unique -name, by which the test finds its window; its standard error is
-     * collected. */
-    Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args);
+     * collected.  The descriptors in closed (of 0, 1 and 2) are closed in the
+     * program as a shell's "exec 2>&-" would leave them. */
+    Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
+            const std::vector<int> &closed = {});
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;
