@@ -1,7 +1,8 @@
 /*
  * An editres client, for the tests and EditresTree.  It speaks the editres
  * protocol to a program's shell window as editres does: the widget tree, a
- * widget's resource list, a resource's value and a new value for it.
+ * widget's resource list, a resource's value and a new value for it; and as
+ * a broken or hostile client might: any bytes as a request, any message.
  *
  * A request goes out this way: the client owns a selection and names it in
  * an "Editres" client message to the shell; the program fetches the request

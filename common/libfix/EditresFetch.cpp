@@ -23,8 +23,6 @@
  */
 #include <dlfcn.h>
 
-#include <cstdlib>
-
 #include <X11/Intrinsic.h>
 
 #include "EditresErrors.h"
