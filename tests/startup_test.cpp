@@ -124,8 +124,9 @@ TEST(Startup, AFailedNewEndsWithTheToolkitsError)
     GTEST_SKIP() << "the sanitizer's operator new reports a failure itself and never asks a new handler";
 #else
     Start();
-    /* More than any machine has: the allocation cannot succeed. */
-    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() / 2;
+    /* More than any address space holds, 32-bit ones included (where half of
+     * size_t's range is only 2 GiB): the allocation cannot succeed. */
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() - 4095;
     EXPECT_EXIT(::operator delete(::operator new(huge)), testing::ExitedWithCode(1),
                 "Error: Not enough memory, exiting.");
 #endif

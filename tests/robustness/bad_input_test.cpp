@@ -13,6 +13,7 @@
 #include "PrivateServer.h"
 #include "Program.h"
 #include "Binaries.h"
+#include "Limits.h"
 
 namespace {
 
@@ -84,9 +85,8 @@ const BadValues kBadValues[] = {
       {"bottomFactor", "-bfactor", "100"},
       {"delay", "-delay", "-2147483648"},
       {"base", nullptr, "16"}},
-     {"Base in this version must be 10", "Number of Bars too large for the counter, use 1..2147483644",
-      "Number of Top Beads out of bounds, use 1..10", "Number of Bottom Beads out of bounds, use 1..10",
-      "Number of Spaces too large for the layout, use 1..1073741813",
+     {"Base in this version must be 10", limits::kHere.barsTooLarge, "Number of Top Beads out of bounds, use 1..10",
+      "Number of Bottom Beads out of bounds, use 1..10", limits::kHere.spacesTooLarge,
       "Factor of Top Beads out of bounds, use 1..10", "Factor of Bottom Beads out of bounds, use 1..10",
       "Delay out of bounds, use 0..MAXINT"}},
     /* Numbers an int cannot hold; wrapped round to 32 bits most would be

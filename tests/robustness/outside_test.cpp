@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -187,6 +188,15 @@ long VirtualBytes(pid_t pid)
 
 constexpr long kMegabyte = 1024 * 1024;
 
+#if defined(TALLYROD_SANITIZED) && SIZE_MAX == UINT32_MAX
+/* The sanitizer's allocator on a 32-bit system maps a region of its own for
+ * each size of block it first meets, where the 64-bit one reserved all its
+ * space at the start. */
+constexpr long kAllocatorRoom = 8 * kMegabyte;
+#else
+constexpr long kAllocatorRoom = 0;
+#endif
+
 struct LimitCase {
     const char *name;
     long headroom; /* address space left to the program at the click */
@@ -255,7 +265,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, MemoryLimit,
     testing::Combine(testing::ValuesIn(Binaries()),
                      /* The widget's copy takes 2 MB; what the program shows, a few 60 kB texts. */
-                     testing::Values(LimitCase{"roomForTheCopy", 3 * kMegabyte, true},
+                     testing::Values(LimitCase{"roomForTheCopy", 3 * kMegabyte + kAllocatorRoom, true},
                                      LimitCase{"noRoomForTheCopy", kMegabyte, false})),
     [](const auto &info) { return std::get<0>(info.param).name + "_" + std::get<1>(info.param).name; });
 
