@@ -13,12 +13,12 @@
 #include <unistd.h>
 
 #include <X11/IntrinsicP.h>
-#include <X11/ResConfigP.h>
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
 #include <tallyrod/Abacus.h>
+#include "LibFix.h"
 /* The icon: a 64 x 64 abacus with seven rails, beads at rest. */
 #include "tallyrod.xbm"
 #include "WindowName.h"
@@ -162,16 +162,9 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
     XtAddEventHandler(toplevel, StructureNotifyMask, False, EndOnDestroy, nullptr);
 
-    /* The toolkit's Resource Configuration Management lets a customisation
-     * tool change resources through a property on every application shell,
-     * so it selects PropertyChange there, and every title this program sets
-     * would wake it a second time with a PropertyNotify.  These programs do
-     * not take part: without the toolkit's handler the shell's window is
-     * made without PropertyChangeMask.  Everything else the toolkit does
-     * with the shell stays. */
-    XtRemoveEventHandler(
-        toplevel, PropertyChangeMask, False,
-        reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)), nullptr);
+    /* The toolkit's Resource Configuration Management would wake at every
+     * title the programs set (libfix/ResourceConfiguration.cpp). */
+    LeaveResourceConfiguration(toplevel);
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,

@@ -5,7 +5,7 @@
 #include <X11/StringDefs.h>
 
 #include <tallyrod/Abacus.h>
-#include "EditresFix.h"
+#include "Editres.h"
 #include "ShownValue.h"
 #include "Startup.h"
 #include "WindowName.h"

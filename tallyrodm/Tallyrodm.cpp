@@ -3,6 +3,7 @@
 
 #include <Xm/Xm.h>
 
+#include "MotifFix.h"
 #include "Panel.h"
 #include "Startup.h"
 #include "WindowName.h"

@@ -45,7 +45,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 struct PixmapCall {
-    Drawable drawable;
+    Screen *screen;
     std::vector<unsigned char> data;
     unsigned width, height;
     unsigned long foreground, background;
@@ -110,8 +110,8 @@ void RecordCreation(Widget, XtPointer, XtPointer callData)
 
 extern "C" {
 Widget __real_XtInitialize(const char *, const char *, XrmOptionDescRec *, Cardinal, int *, char **);
-Pixmap __real_XCreatePixmapFromBitmapData(Display *, Drawable, char *, unsigned, unsigned, unsigned long,
-                                          unsigned long, unsigned);
+Boolean __real_XmInstallImage(XImage *, char *);
+Pixmap __real_XmGetPixmapByDepth(Screen *, char *, Pixel, Pixel, int);
 
 /* The shell the program's toolkit initialisation made. */
 Widget initialisedShell = nullptr;
@@ -126,21 +126,27 @@ Widget __wrap_XtInitialize(const char *shellName, const char *appClass, XrmOptio
     return toplevel;
 }
 
-Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, char *data, unsigned width,
-                                          unsigned height, unsigned long foreground, unsigned long background,
-                                          unsigned depth)
+/* The images installed in Motif's image cache, by name. */
+std::vector<std::pair<std::string, const XImage *>> installed;
+
+Boolean __wrap_XmInstallImage(XImage *image, char *name)
 {
-    const Pixmap pixmap = __real_XCreatePixmapFromBitmapData(display, drawable, data, width, height,
-                                                             foreground, background, depth);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    pixmapCalls.push_back({drawable,
-                           {bytes, bytes + (width + 7) / 8 * height},
-                           width,
-                           height,
-                           foreground,
-                           background,
-                           depth,
-                           pixmap});
+    installed.emplace_back(name, image);
+    return __real_XmInstallImage(image, name);
+}
+
+Pixmap __wrap_XmGetPixmapByDepth(Screen *screen, char *name, Pixel foreground, Pixel background, int depth)
+{
+    const Pixmap pixmap = __real_XmGetPixmapByDepth(screen, name, foreground, background, depth);
+    PixmapCall call{screen, {}, 0, 0, foreground, background, static_cast<unsigned>(depth), pixmap};
+    for (const auto &[installedName, image] : installed)
+        if (installedName == name) {
+            const auto *bytes = reinterpret_cast<const unsigned char *>(image->data);
+            call.data.assign(bytes, bytes + image->bytes_per_line * image->height);
+            call.width = static_cast<unsigned>(image->width);
+            call.height = static_cast<unsigned>(image->height);
+        }
+    pixmapCalls.push_back(call);
     made.push_back({nullptr, {}});
     return pixmap;
 }
@@ -409,7 +415,7 @@ TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
                  {"right", mouseRightBitmap, kRightMouse, pixmapCalls[1]}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call.drawable, RootWindowOfScreen(screen));
+        EXPECT_EQ(c.call.screen, screen);
         EXPECT_EQ(c.call.width, 16U);
         EXPECT_EQ(c.call.height, 16U);
         EXPECT_EQ(c.call.depth, static_cast<unsigned>(DefaultDepthOfScreen(screen)));

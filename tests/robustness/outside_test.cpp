@@ -5,6 +5,7 @@
  * user's memory limit that a report runs into.
  */
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <fstream>
@@ -74,6 +75,13 @@ TEST_P(ClosedDescriptors, ProgramRunsAndItsWarningsStayOffTheConnection)
     EXPECT_EQ(place.width, 400) << place.width << "x" << place.height;
     EXPECT_EQ(place.height, 200);
     EXPECT_TRUE(CountsAClick(program, binary, abacus));
+    /* What the descriptors the shell closed are now, as ls -l /proc/PID/fd shows them. */
+    for (int fd : c.closed) {
+        char target[256] = {};
+        const std::string link = "/proc/" + std::to_string(program.pid()) + "/fd/" + std::to_string(fd);
+        EXPECT_GT(readlink(link.c_str(), target, sizeof target - 1), 0) << link;
+        EXPECT_STREQ(target, "/dev/null") << link;
+    }
     user::TypeQuit(program.display(), abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }
