@@ -2,20 +2,27 @@
 #include "Startup.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
-#include <X11/ResConfigP.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <X11/IntrinsicP.h>
 #include <X11/StringDefs.h>
 #include <X11/Shell.h>
 #include <X11/cursorfont.h>
 
 #include <tallyrod/Abacus.h>
+#include "LibFix.h"
 /* The icon: a 64 x 64 abacus with seven rails, beads at rest. */
 #include "tallyrod.xbm"
+#include "WindowName.h"
 
 namespace {
 
@@ -60,6 +67,57 @@ void EndOnClose(Widget w, XtPointer, XEvent *event, Boolean *)
     }
 }
 
+/*
+ * Descriptors 0, 1 and 2 that a caller closed would be the first ones the
+ * program opens: the connection to the server would become standard error,
+ * and every warning would be written into the protocol.  They are opened on
+ * /dev/null first; without it the program cannot run safely at all.
+ */
+void OpenStandardDescriptors()
+{
+    for (int fd = 0; fd <= 2; fd++) {
+        if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        /* The lowest free descriptor is this one. */
+        const int opened = open("/dev/null", O_RDWR);
+        if (opened != fd)
+            _exit(1);
+    }
+}
+
+/* Whatever a program allocates with new ends as the widget's allocations do
+ * when memory runs out: with the toolkit's error, status 1. */
+void OutOfMemory() { XtError("Not enough memory, exiting."); }
+
+/* A window destroyed by another client leaves the program with nothing to
+ * show or to take input from: it ends as at the loss of the server. */
+void EndOnDestroy(Widget w, XtPointer, XEvent *event, Boolean *)
+{
+    if (event->type != DestroyNotify || event->xdestroywindow.window != XtWindow(w))
+        return;
+    fprintf(stderr, "%s: window destroyed by another client on X server \"%s\"\n", usageName,
+            DisplayString(XtDisplay(w)));
+    exit(1);
+}
+
+/*
+ * The toolkit's shell takes the size of any ConfigureNotify, also of one
+ * that another client made up and sent (send_event set), which the window
+ * never had: a width of 0 would reach the abacus' window as a request the
+ * server refuses.  A synthetic event is meant for the position (a window
+ * manager tells a reparented window where it stands); it reaches the
+ * toolkit's handler with the size the shell already has.
+ */
+void SizeOnlyFromTheServer(Widget w, XtPointer, XEvent *event, Boolean *)
+{
+    XConfigureEvent &configure = event->xconfigure;
+    if (event->type != ConfigureNotify || !configure.send_event || configure.window != XtWindow(w))
+        return;
+    configure.width = w->core.width;
+    configure.height = w->core.height;
+    configure.border_width = w->core.border_width;
+}
+
 } // namespace
 
 void Usage()
@@ -72,13 +130,6 @@ void Usage()
     fprintf(stderr, "\t[-bfactor {int}] [-[no]torient] [-[no]borient] [-delay msecs]\n");
     exit(1);
 }
-
-/* In libXt, declared in none of its installed headers: the toolkit's own
- * reading of -display, -name and -xnllanguage before a display is open, with
- * its options and the program's (the same unique prefixes). */
-extern "C" XrmDatabase _XtPreparseCommandLine(XrmOptionDescRec *options, Cardinal count, int argc,
-                                              char **argv, String *applName, String *displayName,
-                                              String *language);
 
 namespace {
 
@@ -95,7 +146,6 @@ namespace {
  */
 Widget InitializeToolkit(int *argc, char **argv, DisplayReady ready)
 {
-    XtToolkitInitialize();
     XtAppContext app = XtCreateApplicationContext();
     /* The shell's WM_COMMAND is the command line as it was given. */
     const int givenCount = *argc;
@@ -103,8 +153,8 @@ Widget InitializeToolkit(int *argc, char **argv, DisplayReady ready)
     given.push_back(nullptr);
 
     String name = nullptr, displayName = nullptr;
-    XrmDatabase preparsed = _XtPreparseCommandLine(abacusOptions, XtNumber(abacusOptions), *argc, argv, &name,
-                                                   &displayName, nullptr);
+    XrmDatabase preparsed =
+        PreparseCommandLine(abacusOptions, XtNumber(abacusOptions), *argc, argv, &name, &displayName);
     Display *display = XOpenDisplay(displayName);
     if (display == nullptr) {
         String tried = const_cast<String>(XDisplayName(displayName));
@@ -122,7 +172,7 @@ Widget InitializeToolkit(int *argc, char **argv, DisplayReady ready)
     }
 
     /* The realize interns WM_LOCALE_NAME and WM_CLIENT_LEADER one at a time too. */
-    const char *atomNames[] = {RCM_INIT,         RCM_DATA,         "WM_PROTOCOLS",
+    const char *atomNames[] = {"Custom Init",      "Custom Data",    "WM_PROTOCOLS",
                                "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"};
     Atom atoms[XtNumber(atomNames)];
     XInternAtoms(display, const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
@@ -147,26 +197,29 @@ Widget InitializeToolkit(int *argc, char **argv, DisplayReady ready)
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
                  Cardinal shellArgCount, DisplayReady ready)
 {
+    OpenStandardDescriptors();
+    std::set_new_handler(OutOfMemory);
     usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
 
+    UseTheLocale();
+    /* The abacus' class sets the conversion of integer resources (one that
+     * refuses a number an int cannot hold); initialized before the toolkit
+     * makes the application, it converts every Int of the program, the
+     * shell's and Motif's too. */
+    XtToolkitInitialize();
+    XtInitializeWidgetClass(abacusWidgetClass);
     Widget toplevel = InitializeToolkit(argc, argv, ready);
     if (*argc != 1)
         Usage();
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
+    XtAddEventHandler(toplevel, StructureNotifyMask, False, EndOnDestroy, nullptr);
 
-    /* The toolkit's Resource Configuration Management lets a customisation
-     * tool change resources through a property on every application shell,
-     * so it selects PropertyChange there, and every title this program sets
-     * would wake it a second time with a PropertyNotify.  These programs do
-     * not take part: without the toolkit's handler the shell's window is
-     * made without PropertyChangeMask.  Everything else the toolkit does
-     * with the shell stays. */
-    XtRemoveEventHandler(
-        toplevel, PropertyChangeMask, False,
-        reinterpret_cast<XtEventHandler>(reinterpret_cast<void (*)()>(_XtResourceConfigurationEH)), nullptr);
+    /* The toolkit's Resource Configuration Management would wake at every
+     * title the programs set (libfix/ResourceConfiguration.cpp). */
+    LeaveResourceConfiguration(toplevel);
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,
@@ -187,7 +240,20 @@ Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData)
 
 void RealizeAndGrab(Widget toplevel, Widget abacus)
 {
+    /* Ahead of every other handler of the shell, the program's own among them. */
+    XtInsertEventHandler(toplevel, StructureNotifyMask, False, SizeOnlyFromTheServer, nullptr, XtListHead);
     XtRealizeWidget(toplevel);
+    /* The server sends a key to the window under the pointer only while the
+     * pointer is inside the focused window; with the pointer elsewhere (a
+     * window manager that gives the focus on a click) it goes to the shell.
+     * The toolkit hands every key that reaches the shell or a widget under
+     * it to the abacus.  After the realize: there Motif's shell points the
+     * toolkit's focus at its first child, before that child's keys count in
+     * its event mask, and the toolkit, which judges the shell's key mask by
+     * the old child's mask as it is now, would leave the shell without
+     * KeyPress; clearing the focus first makes it select the keys anew. */
+    XtSetKeyboardFocus(toplevel, None);
+    XtSetKeyboardFocus(toplevel, abacus);
     Display *display = XtDisplay(abacus);
     /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW among them. */
     XSetWMProtocols(display, XtWindow(toplevel), &wmDeleteWindow, 1);

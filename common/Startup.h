@@ -11,8 +11,8 @@
 [[noreturn]] void Usage();
 
 /*
- * Initialises the toolkit with the programs' options and returns the
- * application shell.  Anything left on the command line ends the program
+ * Sets the locale (see UseTheLocale), initialises the toolkit with the
+ * programs' options and returns the application shell.  Anything left on the command line ends the program
  * with the usage text of programName.  A close from the window manager
  * (WM_DELETE_WINDOW) will end the program as the abacus' quit does; the
  * toolkit's resource-configuration handler comes off the shell.  The shell
@@ -28,7 +28,8 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
  * callback list with clientData. */
 Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData = nullptr);
 
-/* Realizes the shell, tells the window manager that the shell takes its close
+/* Realizes the shell, sends the keys that reach the shell or any widget in it
+ * to the abacus, tells the window manager that the shell takes its close
  * (WM_DELETE_WINDOW, which ends the program with status 0) and puts the
  * crosshair button grab on the abacus window. */
 void RealizeAndGrab(Widget toplevel, Widget abacus);

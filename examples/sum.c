@@ -8,7 +8,9 @@
  *
  * Each abacus tells its value through its selectCallback: once when it is
  * first shown, then after every move.  Button 1 moves beads, button 3 or c
- * clears an abacus, q quits.
+ * clears an abacus, q quits.  While the window has the keyboard focus the
+ * keys go to the abacus the pointer was last over (the left one at first),
+ * wherever the pointer is now.
  */
 #include <stdint.h>
 #include <string.h>
@@ -54,6 +56,15 @@ static char *AddDecimal(const char *a, const char *b)
     return sum;
 }
 
+/* The keys that reach the shell, or any widget in it, go to the abacus the
+ * pointer has entered last. */
+static void TakeKeys(Widget w, XtPointer clientData, XEvent *event, Boolean *continueToDispatch)
+{
+    (void)event;
+    (void)continueToDispatch;
+    XtSetKeyboardFocus((Widget)clientData, w);
+}
+
 static void ShowSum(Widget w, XtPointer clientData, XtPointer callData)
 {
     const AbacusSelectData *data = (const AbacusSelectData *)callData;
@@ -81,11 +92,12 @@ int main(int argc, char **argv)
 {
     static const char *const names[ABACI] = {"left", "right"};
     XtAppContext app;
-    Widget toplevel, form, abacus = NULL;
+    Widget toplevel, form, abacus = NULL, first = NULL;
     int i;
 
-    toplevel = XtOpenApplication(&app, "AbacusSum", NULL, 0, &argc, argv, NULL, applicationShellWidgetClass,
-                                 NULL, 0);
+    /* input: a window manager that gives the focus on a click gives it. */
+    toplevel = XtVaOpenApplication(&app, "AbacusSum", NULL, 0, &argc, argv, NULL, applicationShellWidgetClass,
+                                   XtNinput, True, NULL);
     form = XtVaCreateManagedWidget("form", formWidgetClass, toplevel, NULL);
     for (i = 0; i < ABACI; i++) {
         /* Resources given here can still be changed from a resource file,
@@ -93,10 +105,14 @@ int main(int argc, char **argv)
         abacus = XtVaCreateManagedWidget(names[i], abacusWidgetClass, form, XtNwidth, 300, XtNheight, 200,
                                          XtNbars, 6, XtNfromHoriz, abacus, NULL);
         XtAddCallback(abacus, XtNselectCallback, ShowSum, (XtPointer)(intptr_t)i);
+        XtAddEventHandler(abacus, EnterWindowMask, False, TakeKeys, (XtPointer)toplevel);
+        if (first == NULL)
+            first = abacus;
     }
     sumLabel = XtVaCreateManagedWidget("sum", labelWidgetClass, form, XtNfromVert, abacus, XtNlabel,
                                        "0 + 0 = 0", XtNwidth, 600, XtNborderWidth, 0, NULL);
     XtRealizeWidget(toplevel);
+    XtSetKeyboardFocus(toplevel, first);
     XtAppMainLoop(app);
     return 0;
 }

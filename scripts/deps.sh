@@ -6,25 +6,30 @@
 #                             (scripts/run.sh: Xvfb, a screenshot)
 #   scripts/deps.sh [test]    run, and the whole test suite with the fuzzers
 #   scripts/deps.sh bench     test, and the benchmarks (bench/run.sh)
-#   scripts/deps.sh package   test, and the Debian packages with their check
+#   scripts/deps.sh release   test, and the release tarball with its check
+#                             (scripts/release.sh)
+#   scripts/deps.sh package   release, and the Debian packages with their check
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev libxaw7-dev)
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
+# The titles are checked in locales a fresh machine may lack (locales-all).
 test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
-  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils)
+  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all)
 bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)
+release=("${test[@]}" git xz-utils)
 # The package build runs the test suite under xvfb-run (xauth); the check of
-# the packages needs hardening-check (devscripts) and debootstrap.
-package=("${test[@]}" debhelper dpkg-dev fakeroot lintian devscripts debootstrap xauth)
+# the packages needs hardening-check (devscripts), debootstrap and autopkgtest.
+package=("${release[@]}" build-essential debhelper dpkg-dev fakeroot lintian devscripts debootstrap autopkgtest xauth)
 
 case "${1:-test}" in
   build) packages=("${build[@]}") ;;
   run) packages=("${run[@]}") ;;
   test) packages=("${test[@]}") ;;
   bench) packages=("${bench[@]}") ;;
+  release) packages=("${release[@]}") ;;
   package) packages=("${package[@]}") ;;
-  *) echo "usage: $0 [build|run|test|bench|package]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|run|test|bench|release|package]" >&2; exit 2 ;;
 esac
 
 missing=()

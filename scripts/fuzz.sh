@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzzers (tests/fuzz, with clang++, in build-fuzz/) and runs each
-# in turn, starting from its seeds and from what earlier runs found.
+# in turn, starting from its seeds and from what earlier runs found;
+# editres_fuzz on the display DISPLAY names, or on a private Xvfb.
 #   scripts/fuzz.sh            each fuzzer for 60 seconds
 #   scripts/fuzz.sh SECONDS    each fuzzer for SECONDS seconds
 #   scripts/fuzz.sh --quick    each for 5 seconds from its seeds alone, as
@@ -27,9 +28,15 @@ cmake --build "$dir" -j"$(nproc)"
 
 export ASAN_OPTIONS="detect_leaks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# editres_fuzz answers on a live display: a private Xvfb when none is named.
+if [ -z "${DISPLAY:-}" ]; then
+  . "$top/scripts/xvfb.sh"
+  trap stop_xvfb EXIT
+  start_xvfb
+fi
 status=0
 mkdir -p "$dir/crashes"
-for name in counter layout validate moves; do
+for name in counter layout validate moves editres; do
   # A quick run starts afresh from the seeds, so that it takes as long each
   # time; longer runs build on build-fuzz/corpus/.
   corpus="$dir/corpus/$name"

@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Builds the Debian packages tallyrod, libtallyrod1 and libtallyrod-dev from
-# this tree into out/deb/, installing what the build needs (through sudo when
-# not root).  "package.sh --check" then checks them (tests/package/check.sh):
-# lintian, the hardening of the binaries, and an install, a run and a purge
-# with apt in a fresh Debian chroot.
+# Builds the Debian source package of the release (scripts/release.sh: the
+# tarball of the commit that the tag vVERSION names, or of HEAD) with the
+# tree's debian/, and from it the packages tallyrod, libtallyrod1 and
+# libtallyrod-dev, into out/deb/; installs what the build needs (through
+# sudo when not root).  "package.sh --check" then checks them
+# (tests/package/check.sh): lintian, the hardening of the binaries, a second
+# build at another path that must give the same bytes, an install, a run and
+# a purge with apt in a fresh Debian chroot, and the packages' autopkgtest
+# there.
 #
 # DEB_BUILD_OPTIONS passes on (nocheck skips the test suite in the build).
 set -euo pipefail
@@ -20,23 +24,45 @@ case "${1:-}" in
 esac
 
 "$top/scripts/deps.sh" package
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
 
 out=${TALLYROD_DEB_DIR:-$top/out/deb}
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
+upstream=${version%-*}
 work="$out/build"
-src="$work/tallyrod-$version"
+src="$work/tallyrod-$upstream"
 
-# The build sees the files of the tree (committed or not, less what git
-# ignores), never a build directory or an earlier package build.
+# The source package is the release tarball of this version as its orig
+# tarball, and the tree's debian/ (committed or not, less what git ignores).
+"$top/scripts/release.sh"
+tarball="$top/out/release/tallyrod-$upstream.tar.xz"
+[ -f "$tarball" ] || {
+  echo "debian/changelog is for $upstream, which is not the project version in CMakeLists.txt" >&2
+  exit 1
+}
 rm -rf "$work" "$out/debug"
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
-mkdir -p "$src"
-(cd "$top" && git ls-files -z --cached --others --exclude-standard |
+mkdir -p "$work"
+cp "$tarball" "$work/tallyrod_$upstream.orig.tar.xz"
+tar -xf "$work/tallyrod_$upstream.orig.tar.xz" -C "$work"
+(cd "$top" && git ls-files -z --cached --others --exclude-standard debian |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar --null -T - -cf -) | tar -xf - -C "$src"
 
-# dpkg-checkbuilddeps names anything of Build-Depends still missing.
-(cd "$src" && dpkg-checkbuilddeps)
+# What Build-Depends names and is missing is installed, for the profiles of
+# this build (nocheck in DEB_BUILD_OPTIONS or DEB_BUILD_PROFILES).
+profiles=${DEB_BUILD_PROFILES:-}
+case " ${DEB_BUILD_OPTIONS:-} " in
+*" nocheck "*) profiles="$profiles nocheck" ;;
+esac
+read -ra profile_list <<<"$profiles"
+profiles=$(IFS=,; echo "${profile_list[*]}")
+if ! (cd "$src" && dpkg-checkbuilddeps ${profiles:+-P"$profiles"} 2>/dev/null); then
+  echo "Installing the build dependencies" >&2
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get build-dep -y -qq ${profiles:+-P "$profiles"} "$src" >&2
+  (cd "$src" && dpkg-checkbuilddeps ${profiles:+-P"$profiles"})
+fi
 
 echo "Building the packages (log: $work/build.log)" >&2
 options="${DEB_BUILD_OPTIONS:-}"
@@ -44,16 +70,22 @@ case " $options " in
 *" parallel="*) ;;
 *) options="$options parallel=$(nproc)" ;;
 esac
-if ! (cd "$src" && DEB_BUILD_OPTIONS="${options# }" dpkg-buildpackage -us -uc >"$work/build.log" 2>&1); then
+if ! (cd "$src" && DEB_BUILD_OPTIONS="${options# }" dpkg-buildpackage -us -uc ${profiles:+-P"$profiles"} >"$work/build.log" 2>&1); then
   tail -n 60 "$work/build.log" >&2
   echo "The package build failed: see $work/build.log" >&2
   exit 1
 fi
-# The debugging symbols go beside, so that out/deb/*.deb are the packages to install.
+# The debugging symbols go beside, so that out/deb/*.deb are the packages to
+# install; each directory has a .changes of its own that lists its files.
+changes="tallyrod_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes"
+grep -v -- '-dbgsym_' "$src/debian/files" >"$work/files.packages"
+grep -- '-dbgsym_' "$src/debian/files" >"$work/files.debug"
 mkdir -p "$out/debug"
+(cd "$src" && dpkg-genchanges -f"$work/files.packages" -O"$out/$changes" &&
+  dpkg-genchanges -b -f"$work/files.debug" -u"$work" -O"$out/debug/$changes") >>"$work/build.log" 2>&1
 mv "$work"/*-dbgsym_*.deb "$out/debug/"
-mv "$work"/*.deb "$work"/*.changes "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
-rm -rf "$src"
+mv "$work"/*.deb "$work"/*.buildinfo "$work"/*.dsc "$work"/*.tar.* "$out"/
+rm -rf "$src" "${work:?}/$changes" "$work"/files.*
 echo "The packages are in $out:" >&2
 (cd "$out" && ls -1 ./*.deb) >&2
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds and starts tallyrod (or, with the first word tallyrodm, tallyrodm)
-# with the options given, under its own name so that the title reads
+# Builds (in build-run/) and starts tallyrod (or, with the first word
+# tallyrodm, tallyrodm) with the options given, under its own name so that the title reads
 # "tallyrod =0".  Without a display it runs the program on a private Xvfb
 # under twm, saves a screenshot of its window with the title bar and says
 # where it is; XVFB_DISPLAY=N chooses that server's display number.
@@ -11,9 +11,11 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 program=tallyrod
 case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
 
-cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
-cmake --build "$top/build" -j"$(nproc)" --target "$program" >/dev/null
-binary="$top/build/$program/$program"
+# A build directory of its own, without the tests and the benchmarks, so
+# that the settings of build/ stay as the user made them.
+cmake -S "$top" -B "$top/build-run" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
+cmake --build "$top/build-run" -j"$(nproc)" --target "$program" >/dev/null
+binary="$top/build-run/$program/$program"
 # The resource files of the source tree, so that "-xrm '*customization: -color'" works from it.
 export XFILESEARCHPATH="${XFILESEARCHPATH:-$top/appdefaults/%N%C:$top/appdefaults/%N}"
 

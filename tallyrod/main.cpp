@@ -5,41 +5,46 @@
 #include <X11/StringDefs.h>
 
 #include <tallyrod/Abacus.h>
-#include "EditresFix.h"
+#include "Editres.h"
 #include "ShownValue.h"
 #include "Startup.h"
+#include "WindowName.h"
 
 namespace {
 
-/* "argv[0] =", then "argv[0] =value"; both grow with what they hold. */
-std::string titlePrefix;
-std::string titleText;
+/* What the title shows, handed to ShowValueInTitle as its client data. */
+struct Title {
+    std::string prefix; /* "argv[0] =" */
+    std::string text;   /* "argv[0] =value"; grows with what it holds */
+    Utf8Names utf8;
+};
 
-void ShowValueInTitle(Widget w, XtPointer, XtPointer callData)
+void ShowValueInTitle(Widget w, XtPointer clientData, XtPointer callData)
 {
+    auto *title = static_cast<Title *>(clientData);
     const auto *data = static_cast<const AbacusSelectData *>(callData);
-    titleText = titlePrefix + ShownValue(data->value);
-    Arg arg;
-    XtSetArg(arg, XtNtitle, titleText.c_str());
-    XtSetValues(XtParent(w), &arg, 1);
+    title->text = title->prefix + ShownValue(data->value);
+    SetTitle(XtParent(w), title->text.c_str(), title->utf8);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    titlePrefix = std::string(argv[0] != nullptr ? argv[0] : "tallyrod") + " =";
+    Title title;
+    title.prefix = std::string(argv[0] != nullptr ? argv[0] : "tallyrod") + " =";
 
     Arg shellArgs[1];
     XtSetArg(shellArgs[0], XtNinput, True);
     Widget toplevel = OpenShell(&argc, argv, "tallyrod", shellArgs, XtNumber(shellArgs));
 
-    Widget abacus = CreateAbacus(toplevel, ShowValueInTitle);
+    Widget abacus = CreateAbacus(toplevel, ShowValueInTitle, &title);
 
     /* Lets editres inspect and change the running widget tree. */
     AnswerEditres(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
+    ShowNamesInUtf8(toplevel, title.utf8);
     RunMainLoop(toplevel);
     return 0;
 }

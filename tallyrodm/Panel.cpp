@@ -54,13 +54,6 @@ const MouseBitmap mouseRightBitmap = mouseRightData;
 
 /* ---- The widget tree ---- */
 
-/* Motif's own entry into its pixmap cache, exported by libXm but declared in
- * no installed header; weak, so that a libXm without it only costs the
- * round trips. */
-extern "C" Boolean _XmCachePixmap(Pixmap pixmap, Screen *screen, char *imageName, Pixel foreground,
-                                  Pixel background, int depth, Dimension width, Dimension height)
-    __attribute__((weak));
-
 namespace {
 
 /* The legend texts with their terminators, as the toolkit's String converter takes them. */
@@ -70,21 +63,23 @@ constexpr char kClearText[] = "    Clear";
 /* Toolkit varargs are read as XtArgVal. */
 constexpr XtArgVal Value(long v) { return static_cast<XtArgVal>(v); }
 
-Pixmap MousePixmap(Widget rowcol, const MouseBitmap &bits, Pixel foreground, Pixel background)
+/*
+ * A Motif label asks the server for the size and depth of a pixmap it did
+ * not make (a GetGeometry, one round trip each).  A pixmap that Motif's image
+ * cache makes, from an image installed under a name, is known to it: the
+ * label asks nothing.
+ */
+Pixmap MousePixmap(Widget rowcol, const char *name, const MouseBitmap &bits, Pixel foreground, Pixel background)
 {
     Screen *screen = XtScreen(rowcol);
-    const int depth = DefaultDepthOfScreen(screen);
-    const Pixmap picture = XCreatePixmapFromBitmapData(
-        XtDisplay(rowcol), RootWindowOfScreen(screen),
-        reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())), kMouseSize, kMouseSize,
-        foreground, background, static_cast<unsigned>(depth));
-    /* A Motif label asks the server for the size and depth of a pixmap it
-     * did not make (a GetGeometry, one round trip each) and keeps them in
-     * its pixmap cache under the empty name.  The cache entry is made here
-     * as the label would make it, with what the program already knows. */
-    if (_XmCachePixmap != nullptr)
-        _XmCachePixmap(picture, screen, const_cast<char *>(""), 1, 0, depth, kMouseSize, kMouseSize);
-    return picture;
+    /* The cache keeps the image, and the image the bits (never freed). */
+    XImage *image = XCreateImage(XtDisplay(rowcol), DefaultVisualOfScreen(screen), 1, XYBitmap, 0,
+                                 reinterpret_cast<char *>(const_cast<unsigned char *>(bits.data())), kMouseSize,
+                                 kMouseSize, 8, kMouseSize / 8);
+    image->byte_order = LSBFirst; /* as XBM data are laid out */
+    image->bitmap_bit_order = LSBFirst;
+    XmInstallImage(image, const_cast<char *>(name));
+    return XmGetPixmapByDepth(screen, const_cast<char *>(name), foreground, background, DefaultDepthOfScreen(screen));
 }
 
 Widget TextLabel(const char *name, Widget parent, const char *text, int size)
@@ -125,8 +120,8 @@ Widget BuildPanel(Widget toplevel, ValueLabel &value)
     /* The pictures take the row-column's colours, so "-bg" reaches them too. */
     Pixel foreground, background;
     XtVaGetValues(rowcol, XtNforeground, &foreground, XtNbackground, &background, nullptr);
-    const Pixmap left = MousePixmap(rowcol, mouseLeftBitmap, foreground, background);
-    const Pixmap right = MousePixmap(rowcol, mouseRightBitmap, foreground, background);
+    const Pixmap left = MousePixmap(rowcol, "tallyrodmMouseLeft", mouseLeftBitmap, foreground, background);
+    const Pixmap right = MousePixmap(rowcol, "tallyrodmMouseRight", mouseRightBitmap, foreground, background);
 
     TextLabel("mouseLeftText", rowcol, kMoveText, sizeof kMoveText);
     PixmapLabel("mouseLeft", rowcol, left);

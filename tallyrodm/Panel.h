@@ -44,11 +44,4 @@ void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);
 /* Puts text into a Motif label; anything else is a fatal toolkit error. */
 void motif_printf(Widget w, const char *text);
 
-/* Answers editres on the shell with libXmu's handler in place of Motif's (EditresMotif.cpp). */
-void AnswerEditresInsteadOfMotif(Widget shell);
-
-/* From now on a request for the keysyms of one key of display is answered
- * from the toolkit's copy of the keyboard map (KeyboardMapping.cpp). */
-void AnswerOneKeyFromTheToolkit(Display *display);
-
 #endif

@@ -3,8 +3,10 @@
 
 #include <Xm/Xm.h>
 
+#include "MotifFix.h"
 #include "Panel.h"
 #include "Startup.h"
+#include "WindowName.h"
 
 int RunTallyrodm(int argc, char **argv)
 {
@@ -27,6 +29,8 @@ int RunTallyrodm(int argc, char **argv)
     AnswerEditresInsteadOfMotif(toplevel);
 
     RealizeAndGrab(toplevel, abacus);
+    Utf8Names names;
+    ShowNamesInUtf8(toplevel, names);
     RunMainLoop(toplevel);
     return 0;
 }

@@ -8,6 +8,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstddef>
+#include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -123,7 +126,11 @@ TEST(Startup, ShellTakesNoPropertyChangesAndKeepsTheToolkitsStructureEvents)
     Started &s = Start();
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(s.display, XtWindow(s.toplevel), &attributes));
-    EXPECT_EQ(attributes.your_event_mask, StructureNotifyMask);
+    /* Besides the structure events, the keys that the shell hands to the
+     * abacus, and the crossings and focus changes by which the toolkit
+     * follows the focus. */
+    EXPECT_EQ(attributes.your_event_mask,
+              StructureNotifyMask | KeyPressMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask);
 }
 
 TEST(Startup, ShellNamesTheWindowManagersClose)
@@ -135,6 +142,20 @@ TEST(Startup, ShellNamesTheWindowManagersClose)
     std::vector<Atom> got(protocols, protocols + count);
     XFree(protocols);
     EXPECT_EQ(got, std::vector<Atom>{XInternAtom(s.display, "WM_DELETE_WINDOW", False)});
+}
+
+TEST(Startup, AFailedNewEndsWithTheToolkitsError)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's operator new reports a failure itself and never asks a new handler";
+#else
+    Start();
+    /* More than any address space holds, 32-bit ones included (where half of
+     * size_t's range is only 2 GiB): the allocation cannot succeed. */
+    volatile std::size_t huge = std::numeric_limits<std::size_t>::max() - 4095;
+    EXPECT_EXIT(::operator delete(::operator new(huge)), testing::ExitedWithCode(1),
+                "Error: Not enough memory, exiting.");
+#endif
 }
 
 /* ---- The main loop ---- */

@@ -72,7 +72,7 @@ TEST_P(ToolkitOptions, DisplayComesFromTheOptionOrFromDisplay)
         SCOPED_TRACE(c.what);
         std::vector<std::string> args = {"-name", "toolkitdisplay", "-delay", "0"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        Program program(binary.path, binary.name, args, c.environment, "toolkitdisplay");
+        Program program(binary.path, binary.name, args, {}, c.environment, "toolkitdisplay");
         ASSERT_NE(program.FindWindow(), 0U) << program.Stderr();
         EXPECT_TRUE(program.WaitForFirstReport(binary.motif));
         /* The shell keeps the command line as it was given. */
@@ -109,7 +109,7 @@ TEST_P(ToolkitOptions, NameChoosesTheResourcesAndTheClassStaysAbacus)
         std::vector<std::string> args = c.args;
         args.insert(args.end(), resources.begin(), resources.end());
         args.insert(args.end(), {"-xrm", c.name + "*abacus.background: red"});
-        Program program(binary.path, c.argv0, args, c.environment, c.name);
+        Program program(binary.path, c.argv0, args, {}, c.environment, c.name);
         ASSERT_NE(program.FindWindow(), 0U) << program.Stderr();
         ASSERT_TRUE(program.WaitForFirstReport(binary.motif));
         Display *d = program.display();
@@ -135,7 +135,7 @@ TEST_P(ToolkitOptions, DisplayThatCannotBeOpenedEndsWithTheToolkitsMessage)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        Program program(binary.path, binary.name, c.args, c.environment);
+        Program program(binary.path, binary.name, c.args, {}, c.environment);
         EXPECT_EQ(program.Wait(), 1);
         const std::string err = program.Stderr();
         EXPECT_EQ(err.substr(0, err.find('\n') + 1), c.message) << err;

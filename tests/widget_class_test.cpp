@@ -7,6 +7,7 @@
 #include <X11/StringDefs.h>
 
 #include "AbacusInt.h"
+#include "Limits.h"
 #include "Recorder.h"
 #include "XTestEnv.h"
 
@@ -67,15 +68,13 @@ const std::vector<ValidationCase> &ValidationCases()
         {"bars0", {"*abacus.bars: 0"}, {"Number of Bars out of bounds, use 1..MAXINT"}, kDefaults},
         {"barsNegative", {"*abacus.bars: -5"}, {"Number of Bars out of bounds, use 1..MAXINT"}, kDefaults},
         {"bars1", {"*abacus.bars: 1"}, {}, With(kDefaults, &Settings::bars, 1)},
-        {"barsBeyondCounter",
-         {"*abacus.bars: 2147483647"},
-         {"Number of Bars too large for the counter, use 1..2147483644"},
+        {"barsBeyondCounter", {"*abacus.bars: 2147483647"}, {limits::kHere.barsTooLarge}, kDefaults},
+        {"barsJustBeyondCounter",
+         {"*abacus.bars: " + std::to_string(limits::kHere.maxBars + 1)},
+         {limits::kHere.barsTooLarge},
          kDefaults},
         {"spaces0", {"*abacus.spaces: 0"}, {"Number of Spaces out of bounds, use 1..MAXINT"}, kDefaults},
-        {"spacesBeyondLayout",
-         {"*abacus.spaces: 2000000000"},
-         {"Number of Spaces too large for the layout, use 1..1073741813"},
-         kDefaults},
+        {"spacesBeyondLayout", {"*abacus.spaces: 2000000000"}, {limits::kHere.spacesTooLarge}, kDefaults},
         {"topFactor11",
          {"*abacus.topFactor: 11"},
          {"Factor of Top Beads out of bounds, use 1..10"},

@@ -3,6 +3,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <stdexcept>
@@ -13,7 +14,6 @@ namespace editres {
 
 namespace {
 
-constexpr long kProtocolVersion = 5;
 constexpr int kTimeoutSeconds = 10;
 
 enum Command : unsigned char { kSendWidgetTree = 0, kSetValues = 1, kGetResources = 2, kGetValues = 5 };
@@ -116,20 +116,6 @@ Time Timestamp(Display *display, Window window)
     return event.xproperty.time;
 }
 
-bool WaitForEvent(Display *display, XEvent *event, int seconds)
-{
-    while (!XPending(display)) {
-        fd_set fds;
-        FD_ZERO(&fds);
-        FD_SET(ConnectionNumber(display), &fds);
-        timeval timeout = {seconds, 0};
-        if (select(ConnectionNumber(display) + 1, &fds, nullptr, nullptr, &timeout) <= 0)
-            return false;
-    }
-    XNextEvent(display, event);
-    return true;
-}
-
 } // namespace
 
 Client::Client()
@@ -157,34 +143,62 @@ Client::Client()
 
 Client::~Client() { XCloseDisplay(display_); }
 
-std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned char command,
-                                                          const std::vector<unsigned char> &body)
+void Client::SetPump(std::function<void()> pump, int fd)
 {
-    const unsigned char serial = ++serial_;
-    Writer request;
-    request.Put(serial, 1);
-    request.Put(command, 1);
-    request.Put(static_cast<std::uint32_t>(body.size()), 4);
-    std::vector<unsigned char> message = request.Data();
-    message.insert(message.end(), body.begin(), body.end());
+    pump_ = std::move(pump);
+    pumpFd_ = fd;
+}
 
-    const Time time = Timestamp(display_, window_);
-    XSetSelectionOwner(display_, selection_, window_, time);
+bool Client::WaitForEvent(XEvent *event, int seconds)
+{
+    for (;;) {
+        if (pump_)
+            pump_();
+        if (XPending(display_))
+            break;
+        fd_set fds;
+        FD_ZERO(&fds);
+        FD_SET(ConnectionNumber(display_), &fds);
+        if (pump_)
+            FD_SET(pumpFd_, &fds);
+        timeval timeout = {seconds, 0};
+        if (select(std::max(ConnectionNumber(display_), pumpFd_) + 1, &fds, nullptr, nullptr, &timeout) <= 0)
+            return false;
+    }
+    XNextEvent(display_, event);
+    return true;
+}
+
+std::string Answer::Text() const
+{
+    Reader text(body);
+    return text.GetString();
+}
+
+void Client::Announce(Window shell, const Message &message, int format)
+{
     XClientMessageEvent event = {};
     event.type = ClientMessage;
     event.window = shell;
     event.message_type = editres_;
-    event.format = 32;
-    event.data.l[0] = static_cast<long>(time);
-    event.data.l[1] = static_cast<long>(selection_);
-    event.data.l[2] = serial;
-    event.data.l[3] = kProtocolVersion;
+    event.format = format;
+    event.data.l[0] = static_cast<long>(Timestamp(display_, window_));
+    event.data.l[1] = static_cast<long>(message.selection.value_or(selection_));
+    event.data.l[2] = message.serial;
+    event.data.l[3] = message.version;
     XSendEvent(display_, shell, False, NoEventMask, reinterpret_cast<XEvent *>(&event));
     XFlush(display_);
+}
+
+std::optional<Answer> Client::Send(Window shell, const std::vector<unsigned char> &request, const Message &message)
+{
+    const Time time = Timestamp(display_, window_);
+    XSetSelectionOwner(display_, selection_, window_, time);
+    Announce(shell, message);
 
     XEvent e;
     bool answered = false;
-    while (WaitForEvent(display_, &e, kTimeoutSeconds)) {
+    while (WaitForEvent(&e, kTimeoutSeconds)) {
         if (e.type == SelectionRequest) {
             /* The program fetches the request. */
             const XSelectionRequestEvent &asked = e.xselectionrequest;
@@ -198,7 +212,7 @@ std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned
             if (asked.selection == selection_ && asked.target == command_) {
                 notify.property = asked.property != None ? asked.property : asked.target;
                 XChangeProperty(display_, asked.requestor, notify.property, protocol_, 8, PropModeReplace,
-                                message.data(), static_cast<int>(message.size()));
+                                request.data(), static_cast<int>(request.size()));
             }
             XSendEvent(display_, asked.requestor, False, NoEventMask, reinterpret_cast<XEvent *>(&notify));
             XFlush(display_);
@@ -230,19 +244,35 @@ std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned
     const std::uint32_t replySerial = in.Get(1);
     const std::uint32_t replyType = in.Get(1);
     const std::uint32_t length = in.Get(4);
-    if (!in.Ok() || replySerial != serial || length != reply.size() - 6) {
+    if (!in.Ok() || replySerial != message.serial || length != reply.size() - 6) {
         error_ = "a reply of another request, of another type or in pieces (which this client does not read)";
         return std::nullopt;
     }
     reply.erase(reply.begin(), reply.begin() + 6);
-    if (replyType != kFormatted) {
-        Reader text(reply);
-        error_ = replyType == kUnformatted        ? "the program answered: " + text.GetString()
-                 : replyType == kProtocolMismatch ? "the program speaks another protocol version"
-                                                  : "a reply of unknown type";
+    return Answer{static_cast<unsigned char>(replyType), reply};
+}
+
+std::optional<std::vector<unsigned char>> Client::Request(Window shell, unsigned char command,
+                                                          const std::vector<unsigned char> &body)
+{
+    const unsigned char serial = ++serial_;
+    Writer request;
+    request.Put(serial, 1);
+    request.Put(command, 1);
+    request.Put(static_cast<std::uint32_t>(body.size()), 4);
+    std::vector<unsigned char> message = request.Data();
+    message.insert(message.end(), body.begin(), body.end());
+
+    const auto answer = Send(shell, message, {serial});
+    if (!answer)
+        return std::nullopt;
+    if (answer->type != kFormatted) {
+        error_ = answer->type == kUnformatted        ? "the program answered: " + answer->Text()
+                 : answer->type == kProtocolMismatch ? "the program speaks another protocol version"
+                                                     : "a reply of unknown type";
         return std::nullopt;
     }
-    return reply;
+    return answer->body;
 }
 
 std::optional<std::vector<TreeEntry>> Client::Tree(Window shell)

@@ -106,6 +106,7 @@ constexpr char defaultTranslations[] =
     "   <KeyPress>c: clear()\n"
     "   <Btn3Down>: clear()";
 
+void ClassInitialize();
 void Initialize(Widget request, Widget renew, ArgList args, Cardinal *numArgs);
 void Destroy(Widget w);
 Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
@@ -118,7 +119,7 @@ AbacusClassRec abacusClassRec = {
         /* superclass */ &widgetClassRec,
         /* class_name */ "Abacus",
         /* widget_size */ sizeof(AbacusRec),
-        /* class_initialize */ nullptr,
+        /* class_initialize */ tallyrod::ClassInitialize,
         /* class_part_initialize */ nullptr,
         /* class_inited */ FALSE,
         /* initialize */ tallyrod::Initialize,
@@ -157,6 +158,77 @@ WidgetClass abacusWidgetClass = reinterpret_cast<WidgetClass>(&abacusClassRec);
 
 namespace tallyrod {
 namespace {
+
+/*
+ * The text of an int resource as the toolkit reads it: blanks and tabs
+ * around it, one sign, then decimal digits; nothing at all, or a sign
+ * alone, is 0.  Unlike the toolkit's own reading, a number that an int
+ * cannot hold is no number: the toolkit's would wrap it round silently
+ * (4294967301 as 5).
+ */
+std::optional<int> IntegerText(const char *text)
+{
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    while (blank(*text))
+        text++;
+    bool negative = false;
+    if (*text == '-' || *text == '+')
+        negative = *text++ == '-';
+    const unsigned long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    unsigned long long magnitude = 0;
+    bool digits = false;
+    for (; *text >= '0' && *text <= '9'; text++) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*text - '0');
+        if (magnitude > limit)
+            return std::nullopt;
+        digits = true;
+    }
+    if (digits)
+        while (blank(*text))
+            text++;
+    if (*text != '\0')
+        return std::nullopt;
+    return static_cast<int>(negative ? -static_cast<long long>(magnitude)
+                                     : static_cast<long long>(magnitude));
+}
+
+/* The String to Int conversion of every int resource, with the toolkit's
+ * warning and failure for a text that is no int. */
+Boolean CvtStringToInt(Display *display, XrmValue *, Cardinal *numArgs, XrmValue *from, XrmValue *to,
+                       XtPointer *)
+{
+    if (*numArgs != 0)
+        XtAppWarningMsg(XtDisplayToApplicationContext(display), "wrongParameters", "cvtStringToInt",
+                        "XtToolkitError", "String to Integer conversion needs no extra arguments", nullptr,
+                        nullptr);
+    const char *text = reinterpret_cast<const char *>(from->addr);
+    const std::optional<int> value = IntegerText(text);
+    if (!value) {
+        XtDisplayStringConversionWarning(display, text, XtRInt);
+        return False;
+    }
+    if (to->addr != nullptr) {
+        if (to->size < sizeof(int)) {
+            to->size = sizeof(int);
+            return False;
+        }
+        *reinterpret_cast<int *>(to->addr) = *value;
+    } else {
+        static int result;
+        result = *value;
+        to->addr = reinterpret_cast<XPointer>(&result);
+    }
+    to->size = sizeof(int);
+    return True;
+}
+
+/* The conversion goes to every application context of the process, those
+ * made later included: a host that makes the abacus gets it for all its
+ * int resources. */
+void ClassInitialize()
+{
+    XtSetTypeConverter(XtRString, XtRInt, CvtStringToInt, nullptr, 0, XtCacheAll, nullptr);
+}
 
 GC GetColorGC(AbacusWidget w, Pixel foreground)
 {

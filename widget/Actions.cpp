@@ -22,10 +22,12 @@
  *     ShowValueInLabel in its value label.
  */
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 
 #include <sys/select.h>
+#include <time.h>
 
 #include "AbacusInt.h"
 
@@ -70,12 +72,32 @@ bool SlotHoldsBead(const AbacusPart &a, int deck, int rail, int slot)
     return slot <= c || slot > c + a.spaces;
 }
 
+/* Nanoseconds on the monotonic clock. */
+std::int64_t Now()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+/* A pause lasts its whole time: a signal the host catches (an interval
+ * timer, say) cuts the wait short, and the wait goes on for what is left,
+ * rounded up to whole microseconds. */
 void SleepMicroseconds(std::uint32_t microseconds)
 {
-    timeval timeout;
-    timeout.tv_sec = static_cast<time_t>(microseconds / 1000000U);
-    timeout.tv_usec = static_cast<suseconds_t>(microseconds % 1000000U);
-    (void)select(0, nullptr, nullptr, nullptr, &timeout);
+    const std::int64_t end = Now() + static_cast<std::int64_t>(microseconds) * 1000;
+    std::int64_t left = microseconds;
+    for (;;) {
+        timeval timeout;
+        timeout.tv_sec = static_cast<time_t>(left / 1000000);
+        timeout.tv_usec = static_cast<suseconds_t>(left % 1000000);
+        if (select(0, nullptr, nullptr, nullptr, &timeout) != -1 || errno != EINTR)
+            return;
+        const std::int64_t nanoseconds = end - Now();
+        if (nanoseconds <= 0)
+            return;
+        left = (nanoseconds + 999) / 1000;
+    }
 }
 
 /* Ends one step of a move: the step is shown before the pause. */

@@ -242,6 +242,10 @@ void PaintBeadIn(const Out &out, const AbacusPart &a, GC fillGC, GC outlineGC, c
     }
 }
 
+/* Before the widget is realized, or after it is unrealized, there is nothing
+ * to draw on; the moves, the counter and the reports go on all the same. */
+bool HasWindow(AbacusWidget w) { return XtWindow(AsWidget(w)) != None; }
+
 } // namespace
 
 void Resize(Widget widget)
@@ -284,6 +288,8 @@ void Redisplay(Widget widget, XEvent *, Region)
 
 void PaintFrame(AbacusWidget w, GC gc)
 {
+    if (!HasWindow(w))
+        return;
     const AbacusPart &a = w->abacus;
     const WideLayout &l = *a.layout;
     const Direct direct(w);
@@ -318,6 +324,8 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
     const Reach reach(a);
     int first, last;
     ReachableRails(w, first, last);
+    if (!HasWindow(w))
+        last = first - 1;
 
     for (int rail = first; rail <= last; rail++) {
         for (int deck : {DECK_BOTTOM, DECK_TOP}) {
@@ -345,6 +353,8 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 
 void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int slot)
 {
+    if (!HasWindow(w))
+        return;
     const AbacusPart &a = w->abacus;
     const BeadBox b = BeadCell(*a.layout, a.bars, deck, rail, slot);
     /* Its requests lie within the cell, one column wider and two rows taller (see Reach). */

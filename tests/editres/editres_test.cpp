@@ -17,6 +17,7 @@
 
 #include "Binaries.h"
 #include "EditresClient.h"
+#include "LeakCheck.h"
 #include "Program.h"
 
 namespace {
@@ -135,6 +136,33 @@ TEST_P(Editres, AnswersTreeResourcesValuesAndNewValuesOnEveryStart)
            GetParam().name.c_str(), starts[1], answered[1], starts[0], answered[0]);
     RecordProperty("top_bit_set", starts[1]);
     RecordProperty("top_bit_clear", starts[0]);
+}
+
+/* Each kind of request many times over: the program keeps nothing of them
+ * (the sanitizers' leak check at its exit has nothing to say). */
+TEST_P(Editres, ManyRequestsLeaveNothingBehind)
+{
+    const LeakCheck leaks;
+    Program program(GetParam().path, GetParam().name, {"-bars", "6"});
+    const Window shell = program.FindWindow();
+    ASSERT_NE(shell, 0u) << program.Stderr();
+    const Window abacus = program.FindAbacus(GetParam().motif);
+    XSync(program.display(), False);
+    editres::Client client;
+    const auto tree = client.Tree(shell);
+    ASSERT_TRUE(tree) << client.Error();
+    const auto entry = std::find_if(tree->begin(), tree->end(), [](const editres::TreeEntry &e) { return e.name == "abacus"; });
+    ASSERT_NE(entry, tree->end());
+    for (int i = 0; i < 50; i++) {
+        ASSERT_TRUE(client.Tree(shell)) << client.Error();
+        ASSERT_TRUE(client.GetResources(shell, entry->path)) << client.Error();
+        ASSERT_TRUE(IsNumber(client.GetValue(shell, entry->path, "bars"), 6 + i % 2)) << client.Error();
+        ASSERT_EQ(client.SetValue(shell, entry->path, "bars", std::to_string(6 + (i + 1) % 2)), std::vector<std::string>{})
+            << client.Error();
+    }
+    user::TypeQuit(program.display(), abacus);
+    EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+    EXPECT_FALSE(HasSanitizerReport(program.Stderr())) << program.Stderr();
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Editres, testing::ValuesIn(Binaries()), BinaryName);

@@ -32,6 +32,7 @@
 
 #include "FakeServer.h"
 #include "LayoutFields.h"
+#include "Limits.h"
 
 namespace {
 
@@ -377,8 +378,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     w->core.width = in.U16();
     w->core.height = in.U16();
-    a.bars = ChooseCount(in, 2147483644);
-    a.spaces = ChooseCount(in, 1073741813);
+    /* A 32-bit address space holds the two rail arrays, beside the sanitizer's
+     * shadow, only for far fewer rails than the widget takes; the layout's
+     * arithmetic, the same on every system, meets the most in a 64-bit run. */
+    constexpr int kMostMappable = sizeof(void *) >= 8 ? limits::kHere.maxBars : 1 << 27;
+    a.bars = ChooseCount(in, kMostMappable);
+    a.spaces = ChooseCount(in, limits::kHere.maxSpaces);
     for (BeadDeck &deck : a.decks) {
         deck.beads = static_cast<int>(in.Range(1, 10));
         deck.slots = deck.beads + a.spaces;

@@ -11,13 +11,26 @@
 #include <cstring>
 
 #include "FakeServer.h"
+#include "Limits.h"
 
 namespace {
 
 int ChooseValue(fake::Input &in)
 {
-    constexpr int kEdges[] = {INT_MIN, INT_MIN + 1, -1,         0,          1,          9,          10,
-                              11,      12,          1073741813, 1073741814, 2147483644, 2147483645, INT_MAX};
+    constexpr int kEdges[] = {INT_MIN,
+                              INT_MIN + 1,
+                              -1,
+                              0,
+                              1,
+                              9,
+                              10,
+                              11,
+                              12,
+                              limits::kHere.maxSpaces,
+                              limits::kHere.maxSpaces + 1,
+                              limits::kHere.maxBars,
+                              limits::kHere.maxBars + 1,
+                              INT_MAX};
     switch (in.U8() % 4) {
     case 0:
         return static_cast<int>(in.Range(-3, 13));
@@ -46,13 +59,13 @@ int &FieldOf(AbacusPart &a, const Check &c)
 
 const Check kChecks[] = {
     {&AbacusPart::base, 0, nullptr, 10, 10, "Base in this version must be 10", nullptr, 10},
-    {&AbacusPart::bars, 0, nullptr, 1, 2147483644, "Number of Bars out of bounds, use 1..MAXINT",
-     "Number of Bars too large for the counter, use 1..2147483644", 12},
+    {&AbacusPart::bars, 0, nullptr, 1, limits::kHere.maxBars, "Number of Bars out of bounds, use 1..MAXINT",
+     limits::kHere.barsTooLarge, 12},
     {nullptr, DECK_TOP, &BeadDeck::beads, 1, 10, "Number of Top Beads out of bounds, use 1..10", nullptr, 2},
     {nullptr, DECK_BOTTOM, &BeadDeck::beads, 1, 10, "Number of Bottom Beads out of bounds, use 1..10",
      nullptr, 5},
-    {&AbacusPart::spaces, 0, nullptr, 1, 1073741813, "Number of Spaces out of bounds, use 1..MAXINT",
-     "Number of Spaces too large for the layout, use 1..1073741813", 2},
+    {&AbacusPart::spaces, 0, nullptr, 1, limits::kHere.maxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
+     limits::kHere.spacesTooLarge, 2},
     {nullptr, DECK_TOP, &BeadDeck::factor, 1, 10, "Factor of Top Beads out of bounds, use 1..10", nullptr, 5},
     {nullptr, DECK_BOTTOM, &BeadDeck::factor, 1, 10, "Factor of Bottom Beads out of bounds, use 1..10",
      nullptr, 1},

@@ -10,7 +10,9 @@
 #   package    a program built through find_package(tallyrod)
 #   consumer   resources, the first report, a click and q in a C program
 #   subclass   a class built on AbacusP.h draws what an Abacus draws
-#   example    a click changes the example's sum; q ends it
+#   example    a click changes the example's sum; c and q with the focus on
+#              its window and the pointer off it
+#   manual     the example program of Abacus(3): a click, and q with the focus
 set -euo pipefail
 
 : "${STAGE:?}" "${WORK:?}" "${SOURCE_DIR:?}" "${PREFIX:?}" "${LIBDIR:?}" "${LIBRARY_VERSION:?}"
@@ -72,11 +74,17 @@ wait_for_line() {
   return 1
 }
 
-# Types q with the pointer over the window, and expects the program to end
-# with status 0 and nothing on standard error.
+# Types q with the pointer over the window (with "focused": with the
+# keyboard focus on the window and the pointer on the root window, as a
+# window manager that gives the focus on a click leaves them), and expects
+# the program to end with status 0 and nothing on standard error.
 quit_with_q() {
   local status=0
-  xdotool mousemove --window "$window" 20 20 key q
+  if [ "${1:-}" = focused ]; then
+    xdotool mousemove 0 0 windowfocus --sync "$window" key q
+  else
+    xdotool mousemove --window "$window" 20 20 key q
+  fi
   await_end "$pid" || true
   wait "$pid" || status=$?
   [ "$status" -eq 0 ] || fail "$name ended with status $status after q"
@@ -236,7 +244,35 @@ example)
     [ "$differ" != "0" ]
   }
   await "$pid" label_changed || fail "the sum below the abaci did not change after a click"
-  quit_with_q
+  # c clears the abacus the pointer was last over, with the focus on the
+  # window and the pointer off it: the sum is the first one again.
+  xdotool mousemove 0 0 windowfocus --sync "$window" key c
+  label_back() {
+    label_rows after
+    differ=$(compare -metric AE "$WORK/before.ppm" "$WORK/after.ppm" null: 2>&1) || true
+    [ "$differ" = "0" ]
+  }
+  await "$pid" label_back || fail "c with the pointer off the window did not clear the abacus"
+  quit_with_q focused
+  finish
+  ;;
+
+manual)
+  # The example program of Abacus(3), as the page prints it: 0 at the first
+  # exposure, 5 after a click on the lowest bead of the units rail, and q
+  # with the focus on its window and the pointer off it ends it.
+  need_display
+  awk '/^\.SH EXAMPLE/ { example = 1 } example && /^\.fi/ { exit } example && code { print } example && /^\.nf/ { code = 1 }' \
+    "$SOURCE_DIR/doc/Abacus.man" | sed -e 's/\\e/\\/g' -e 's/\\-/-/g' >"$WORK/demo.c"
+  grep -q 'XtAppMainLoop' "$WORK/demo.c" || { fail "no example program in Abacus(3)"; finish; }
+  build_against_stage demo "$WORK/demo.c" || finish
+  start demo -xrm '*abacus.beadColor: #ff0000' || finish
+  wait_for_line 0 || finish
+  point=$("$WINDOW_COLOURS" "$window" '#ff0000') || { fail "no red bead in the window"; finish; }
+  read -r x y <<<"$point"
+  xdotool mousemove --window "$window" "$x" "$y" click 1
+  wait_for_line 5
+  quit_with_q focused
   finish
   ;;
 

@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -29,7 +31,10 @@
 #include <Xm/RowColumn.h>
 #include <Xm/SashP.h>
 #include <Xm/SeparatoG.h>
+#include <Xm/VirtKeys.h>
 #include <Xm/XmP.h>
+#include <X11/Xatom.h>
+#include <X11/keysym.h>
 
 #include <tallyrod/AbacusP.h>
 #include "Panel.h"
@@ -48,7 +53,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 struct PixmapCall {
-    Drawable drawable;
+    Screen *screen;
     std::vector<unsigned char> data;
     unsigned width, height;
     unsigned long foreground, background;
@@ -113,8 +118,8 @@ void RecordCreation(Widget, XtPointer, XtPointer callData)
 
 extern "C" {
 Widget __real_XtAppCreateShell(const char *, const char *, WidgetClass, Display *, ArgList, Cardinal);
-Pixmap __real_XCreatePixmapFromBitmapData(Display *, Drawable, char *, unsigned, unsigned, unsigned long,
-                                          unsigned long, unsigned);
+Boolean __real_XmInstallImage(XImage *, char *);
+Pixmap __real_XmGetPixmapByDepth(Screen *, char *, Pixel, Pixel, int);
 
 /* The shell the program's toolkit initialisation made. */
 Widget initialisedShell = nullptr;
@@ -132,21 +137,27 @@ Widget __wrap_XtAppCreateShell(const char *shellName, const char *appClass, Widg
     return toplevel;
 }
 
-Pixmap __wrap_XCreatePixmapFromBitmapData(Display *display, Drawable drawable, char *data, unsigned width,
-                                          unsigned height, unsigned long foreground, unsigned long background,
-                                          unsigned depth)
+/* The images installed in Motif's image cache, by name. */
+std::vector<std::pair<std::string, const XImage *>> installed;
+
+Boolean __wrap_XmInstallImage(XImage *image, char *name)
 {
-    const Pixmap pixmap = __real_XCreatePixmapFromBitmapData(display, drawable, data, width, height,
-                                                             foreground, background, depth);
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data);
-    pixmapCalls.push_back({drawable,
-                           {bytes, bytes + (width + 7) / 8 * height},
-                           width,
-                           height,
-                           foreground,
-                           background,
-                           depth,
-                           pixmap});
+    installed.emplace_back(name, image);
+    return __real_XmInstallImage(image, name);
+}
+
+Pixmap __wrap_XmGetPixmapByDepth(Screen *screen, char *name, Pixel foreground, Pixel background, int depth)
+{
+    const Pixmap pixmap = __real_XmGetPixmapByDepth(screen, name, foreground, background, depth);
+    PixmapCall call{screen, {}, 0, 0, foreground, background, static_cast<unsigned>(depth), pixmap};
+    for (const auto &[installedName, image] : installed)
+        if (installedName == name) {
+            const auto *bytes = reinterpret_cast<const unsigned char *>(image->data);
+            call.data.assign(bytes, bytes + image->bytes_per_line * image->height);
+            call.width = static_cast<unsigned>(image->width);
+            call.height = static_cast<unsigned>(image->height);
+        }
+    pixmapCalls.push_back(call);
     made.push_back({nullptr, {}});
     return pixmap;
 }
@@ -449,6 +460,124 @@ TEST(MotifPanel, OneKeysKeysymsComeFromTheToolkitsMapAsTheServerGivesThem)
     Settle();
 }
 
+/* ---- Motif's virtual key bindings, from each of their sources ---- */
+
+namespace {
+
+/* A key with the modifiers held, and the keysym Motif's translation of keys
+ * makes of it: a virtual one (osfDown) where a binding names that key. */
+struct Translated {
+    KeySym key;
+    Modifiers held;
+    KeySym made;
+};
+
+struct BindingSource {
+    const char *what;
+    const char *resource;     /* -xrm, or null */
+    const char *rootBindings; /* _MOTIF_BINDINGS on the root, as xmbind sets it, or null */
+    const char *motifbind;    /* ~/.motifbind, or null */
+    std::vector<Translated> keys;
+};
+
+/* Runs the program's start-up on bindings from source and checks how its
+ * keys translate; exits with status 0 if every key does as expected. */
+[[noreturn]] void TranslateWithBindings(const BindingSource &source)
+{
+    Display *other = XOpenDisplay(nullptr);
+    const Window root = DefaultRootWindow(other);
+    const Atom bindings = XInternAtom(other, "_MOTIF_BINDINGS", False);
+    /* A Motif program that finds no bindings on the root leaves those it took there. */
+    XDeleteProperty(other, root, bindings);
+    XDeleteProperty(other, root, XInternAtom(other, "_MOTIF_DEFAULT_BINDINGS", False));
+    if (source.rootBindings != nullptr)
+        XChangeProperty(other, root, bindings, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(source.rootBindings),
+                        static_cast<int>(strlen(source.rootBindings)));
+    XSync(other, False);
+    char home[] = "/tmp/tallyrod-bindings-XXXXXX";
+    if (mkdtemp(home) == nullptr)
+        _exit(2);
+    const std::string motifbind = std::string(home) + "/.motifbind";
+    if (source.motifbind != nullptr) {
+        FILE *file = fopen(motifbind.c_str(), "w");
+        fputs(source.motifbind, file);
+        fclose(file);
+    }
+    setenv("HOME", home, 1);
+
+    std::vector<std::string> words = {"tallyrodm"};
+    if (source.resource != nullptr)
+        words.insert(words.end(), {"-xrm", source.resource});
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    RunTallyrodm(static_cast<int>(words.size()), argv.data());
+    unlink(motifbind.c_str());
+    rmdir(home);
+
+    Display *display = XtDisplay(initialisedShell);
+    bool all = true;
+    for (const Translated &t : source.keys) {
+        Modifiers used = 0;
+        KeySym made = NoSymbol;
+        XtTranslateKeycode(display, XKeysymToKeycode(display, t.key), t.held, &used, &made);
+        if (made != t.made) {
+            fprintf(stderr, "%s with modifiers %#x made %#lx, not %#lx\n", XKeysymToString(t.key), t.held,
+                    made, t.made);
+            all = false;
+        }
+    }
+    _exit(all ? 0 : 1);
+}
+
+class MotifBindings : public testing::TestWithParam<BindingSource> {};
+
+void PrintTo(const BindingSource &source, std::ostream *out) { *out << source.what; }
+
+} // namespace
+
+/* Motif's widgets see the keys through this translation: a binding taken
+ * wrongly (the modifier a keysym needs on its key above all) shows in it. */
+TEST_P(MotifBindings, TranslateTheBoundKeys)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(TranslateWithBindings(GetParam()), testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sources, MotifBindings,
+    testing::Values(
+        BindingSource{"Motif's own", nullptr, nullptr, nullptr,
+                      {{XK_Down, 0, osfXK_Down}, {XK_Up, 0, osfXK_Up}, {XK_Escape, 0, osfXK_Cancel}}},
+        /* plus lies on the key of equal, with Shift: the binding is Shift and that key. */
+        BindingSource{"defaultVirtualBindings",
+                      "*defaultVirtualBindings: osfDown: <Key>plus\\nosfUp: <Key>k",
+                      nullptr,
+                      nullptr,
+                      {{XK_equal, ShiftMask, osfXK_Down},
+                       {XK_equal, 0, XK_equal},
+                       {XK_k, 0, osfXK_Up},
+                       {XK_Down, 0, XK_Down}}},
+        BindingSource{"_MOTIF_BINDINGS, as xmbind sets it",
+                      nullptr,
+                      "osfDown: <Key>j\nosfUp: <Key>k",
+                      nullptr,
+                      {{XK_j, 0, osfXK_Down}, {XK_k, 0, osfXK_Up}, {XK_Down, 0, XK_Down}}},
+        BindingSource{"~/.motifbind",
+                      nullptr,
+                      nullptr,
+                      "osfDown: <Key>J\nosfUp: <Key>u\n",
+                      {{XK_j, ShiftMask, osfXK_Down}, {XK_j, 0, XK_j}, {XK_u, 0, osfXK_Up}}}),
+    [](const testing::TestParamInfo<BindingSource> &info) {
+        std::string name;
+        for (const char *c = info.param.what; *c != '\0'; c++)
+            if (std::isalnum(static_cast<unsigned char>(*c)))
+                name += *c;
+        return name;
+    });
+
 /* ---- The mouse pictures ---- */
 
 namespace {
@@ -494,7 +623,7 @@ TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
                  {"right", mouseRightBitmap, kRightMouse, pixmapCalls[1]}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.call.drawable, RootWindowOfScreen(screen));
+        EXPECT_EQ(c.call.screen, screen);
         EXPECT_EQ(c.call.width, 16U);
         EXPECT_EQ(c.call.height, 16U);
         EXPECT_EQ(c.call.depth, static_cast<unsigned>(DefaultDepthOfScreen(screen)));

@@ -3,13 +3,17 @@
 # "check.sh DIR".
 #   - lintian reports no error and no warning (its notes are shown);
 #   - the programs and the library carry Debian's hardening (hardening-check);
+#   - the source package, unpacked and built at another path, gives the same
+#     packages to the byte;
 #   - in a Debian chroot made for the check (debootstrap, the host's release),
 #     `apt install ./*.deb` of the three packages pulls in what they depend
 #     on; tallyrod, started on an Xvfb, shows "tallyrod =0" in its title and
 #     tallyrodm its window; `man tallyrod` and `man 3 Abacus` open;
 #     `pkg-config --libs tallyrod` answers; and after `apt purge` (and the
 #     removal of what the install pulled in) the chroot holds the same files
-#     as before the install.
+#     as before the install;
+#   - the packages' autopkgtest (debian/tests) passes in another such chroot,
+#     fresh from debootstrap (autopkgtest's chroot backend).
 # The chroot needs root: the check runs itself through sudo when not root.
 # TALLYROD_DEBIAN_MIRROR chooses the archive (default: the one of the host's
 # release in apt's sources).
@@ -36,16 +40,18 @@ for p in "${packages[@]}"; do
 done
 
 root=""
+testbed=""
 scratch=$(mktemp -d)
 cleanup() {
   [ -n "${program_pid:-}" ] && kill "$program_pid" 2>/dev/null
   if declare -F stop_xvfb >/dev/null; then stop_xvfb; fi
-  if [ -n "$root" ]; then
-    for m in "$root/tmp/.X11-unix" "$root/proc"; do
+  for r in "$root" "$testbed"; do
+    [ -n "$r" ] || continue
+    for m in "$r/tmp/.X11-unix" "$r/dev/shm" "$r/proc"; do
       mountpoint -q "$m" && umount "$m"
     done
-    rm -rf --one-file-system "$root"
-  fi
+    rm -rf --one-file-system "$r"
+  done
   rm -rf "$scratch"
 }
 trap cleanup EXIT
@@ -53,9 +59,11 @@ trap 'exit 143' TERM INT
 
 # ---- Debian's checkers
 
+# The uploads: the packages with their source, and the debugging symbols;
+# lintian reads every file that each .changes lists, where it lists it.  (Its
+# overridden tags are not shown: with --show-overrides they would fail it.)
 echo "== lintian" >&2
-if ! lintian --fail-on error,warning --display-info --pedantic --show-overrides "$dir"/*.dsc "$dir"/*.deb \
-  $(find "$dir/debug" -name '*.deb' 2>/dev/null); then
+if ! lintian --fail-on error,warning --display-info --pedantic "$dir"/*.changes "$dir"/debug/*.changes; then
   fail "lintian reports errors or warnings"
 fi
 
@@ -69,6 +77,25 @@ while IFS= read -r -d '' f; do
   hardening-check --nocfprotection "$f" || fail "hardening-check ${f#"$scratch/files"}"
 done < <(find "$scratch/files" -type f -print0)
 
+# ---- the same bytes from another path
+
+echo "== the source package built at another path" >&2
+other="$scratch/another/build/path"
+mkdir -p "$other"
+dpkg-source -x "$(find "$dir" -maxdepth 1 -name '*.dsc' | head -1)" "$other/tallyrod" >"$scratch/rebuild.log" 2>&1 ||
+  fail "dpkg-source -x: $(cat "$scratch/rebuild.log")"
+# Without the test suite: the packages must not depend on it either.
+if (cd "$other/tallyrod" && DEB_BUILD_OPTIONS="nocheck parallel=$(nproc)" dpkg-buildpackage -us -uc -b -Pnocheck) \
+  >>"$scratch/rebuild.log" 2>&1; then
+  for deb in "$dir"/*.deb "$dir"/debug/*.deb; do
+    name=$(basename "$deb")
+    cmp -s "$deb" "$other/$name" || fail "$name differs when built at another path (see diffoscope)"
+  done
+else
+  tail -n 40 "$scratch/rebuild.log" >&2
+  fail "the build at another path"
+fi
+
 # ---- a fresh Debian
 
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
@@ -80,7 +107,7 @@ root=$(mktemp -d "${TMPDIR:-/tmp}/tallyrod-chroot.XXXXXX")
 echo "== debootstrap $suite from $mirror into $root" >&2
 # A second try after a failed download.
 for try in 1 2; do
-  debootstrap --variant=minbase --include=man-db,pkgconf "$suite" "$root" "$mirror" \
+  debootstrap --variant=minbase --include=man-db "$suite" "$root" "$mirror" \
     >"$scratch/debootstrap.log" 2>&1 && break
   tail -n 20 "$scratch/debootstrap.log" >&2
   echo "debootstrap of $suite from $mirror failed (try $try)" >&2
@@ -89,6 +116,9 @@ for try in 1 2; do
   rm -rf --one-file-system "$root"
   mkdir "$root"
 done
+# The autopkgtest runs in a copy of the chroot as debootstrap left it.
+testbed="$root.testbed"
+cp -a "$root" "$testbed"
 # No service starts inside; the programs reach the host's Xvfb through its socket.
 printf '#!/bin/sh\nexit 101\n' >"$root/usr/sbin/policy-rc.d"
 chmod 755 "$root/usr/sbin/policy-rc.d"
@@ -113,6 +143,11 @@ file_list() {
 installed() {
   in_root dpkg-query -W -f='${db:Status-Status} ${Package}\n' | awk '$1 == "installed" { print $2 }' | LC_ALL=C sort
 }
+
+# pkg-config for the check of tallyrod.pc below (only here: the autopkgtest
+# of the CMake package must do without it).
+in_root sh -c 'apt-get update -qq && apt-get install -y -qq pkgconf' >"$scratch/pkgconf.log" 2>&1 ||
+  { cat "$scratch/pkgconf.log" >&2; fail "apt-get install pkgconf"; }
 
 for p in "${packages[@]}"; do
   ! installed | grep -qx "$p" || fail "$p is installed before the install"
@@ -199,6 +234,23 @@ $left"
 gone=$(LC_ALL=C comm -23 "$scratch/files.before" "$scratch/files.after")
 [ -z "$gone" ] || fail "files gone with the purge that were there before the install:
 $gone"
+
+# ---- autopkgtest
+
+echo "== autopkgtest in a fresh chroot" >&2
+mount -t proc proc "$testbed/proc"
+mkdir -p "$testbed/dev/shm"
+mount -t tmpfs tmpfs "$testbed/dev/shm"
+cp /etc/resolv.conf "$testbed/etc/resolv.conf"
+status=0
+autopkgtest --no-built-binaries --output-dir "$scratch/autopkgtest" \
+  "$(find "$dir" -maxdepth 1 -name '*.dsc' | head -1)" "${debs[@]}" -- chroot "$testbed" \
+  >"$scratch/autopkgtest.log" 2>&1 || status=$?
+cat "$scratch/autopkgtest/summary" >&2 || true
+if [ "$status" -ne 0 ]; then
+  tail -n 60 "$scratch/autopkgtest.log" >&2
+  fail "autopkgtest (status $status)"
+fi
 
 if [ "$failures" -eq 0 ]; then
   echo "package check: ok"

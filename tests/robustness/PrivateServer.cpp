@@ -131,8 +131,11 @@ PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
 
 PrivateServer::~PrivateServer()
 {
-    Stop(windowManager_);
+    /* The server first: twm takes a SIGTERM only at its next event, which
+     * may never come once the clients have gone, but ends with its
+     * connection. */
     End();
+    Stop(windowManager_);
     if (!twmrc_.empty())
         unlink(twmrc_.c_str());
     if (previousDisplay_)

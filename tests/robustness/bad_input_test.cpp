@@ -13,6 +13,7 @@
 #include "PrivateServer.h"
 #include "Program.h"
 #include "Binaries.h"
+#include "Limits.h"
 
 namespace {
 
@@ -84,11 +85,25 @@ const BadValues kBadValues[] = {
       {"bottomFactor", "-bfactor", "100"},
       {"delay", "-delay", "-2147483648"},
       {"base", nullptr, "16"}},
-     {"Base in this version must be 10", "Number of Bars too large for the counter, use 1..2147483644",
-      "Number of Top Beads out of bounds, use 1..10", "Number of Bottom Beads out of bounds, use 1..10",
-      "Number of Spaces too large for the layout, use 1..1073741813",
+     {"Base in this version must be 10", limits::kHere.barsTooLarge, "Number of Top Beads out of bounds, use 1..10",
+      "Number of Bottom Beads out of bounds, use 1..10", limits::kHere.spacesTooLarge,
       "Factor of Top Beads out of bounds, use 1..10", "Factor of Bottom Beads out of bounds, use 1..10",
       "Delay out of bounds, use 0..MAXINT"}},
+    /* Numbers an int cannot hold; wrapped round to 32 bits most would be
+     * values that pass the checks (4294967301 is 5, 4294967306 is 10). */
+    {"beyondInt",
+     {{"bars", "-bars", "4294967301"},
+      {"spaces", "-spaces", "99999999999999999999"},
+      {"topNumber", "-tnumber", "-4294967294"},
+      {"bottomNumber", "-bnumber", "2147483648"},
+      {"topFactor", "-tfactor", "-2147483649"},
+      {"bottomFactor", "-bfactor", "+4294967297"},
+      {"delay", "-delay", "4294967396"},
+      {"base", nullptr, "4294967306"}},
+     /* Refused by the conversion, in the order of the widget's list; the defaults need no repair. */
+     {IntWarning("4294967301"), IntWarning("4294967306"), IntWarning("99999999999999999999"),
+      IntWarning("-4294967294"), IntWarning("2147483648"), IntWarning("-2147483649"),
+      IntWarning("+4294967297"), IntWarning("4294967396")}},
 };
 
 enum class Channel { option, xrm, file };
@@ -179,6 +194,7 @@ std::vector<BadCase> BadCases()
             all.push_back({b, &v, Channel::option});
         all.push_back({b, &kBadValues[0], Channel::xrm});
         all.push_back({b, &kBadValues[3], Channel::file});
+        all.push_back({b, &kBadValues[4], Channel::file});
     }
     return all;
 }
@@ -191,6 +207,40 @@ std::string BadCaseName(const testing::TestParamInfo<BadCase> &info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, WrongValue, testing::ValuesIn(BadCases()), BadCaseName);
+
+/* ---- Int resources of the shell ---- */
+
+class ShellInteger : public testing::TestWithParam<Binary> {};
+
+/* The smallest width the shell asks of the window manager; 0 when it asks none. */
+int SmallestWidth(Program &program)
+{
+    XSizeHints hints{};
+    long supplied = 0;
+    if (!XGetWMNormalHints(program.display(), program.Shell(), &hints, &supplied) ||
+        !(hints.flags & PMinSize))
+        return 0;
+    return hints.min_width;
+}
+
+/* The shell is made before the abacus: its ints are converted the same way. */
+TEST_P(ShellInteger, BeyondAnIntIsRefusedAndTheShellAsksWhatItAsksWithout)
+{
+    PrivateServer server;
+    int plain = 0;
+    {
+        Program program(GetParam().path, GetParam().name, {});
+        ASSERT_TRUE(program.WaitForFirstReport(GetParam().motif));
+        plain = SmallestWidth(program);
+    }
+    /* 2^32 + 500: wrapped round, a smallest width of 500 pixels. */
+    Program program(GetParam().path, GetParam().name, {"-xrm", "*minWidth: 4294967796"});
+    ASSERT_TRUE(program.WaitForFirstReport(GetParam().motif)) << program.Stderr();
+    EXPECT_EQ(SmallestWidth(program), plain);
+    EXPECT_NE(program.Stderr().find(IntWarning("4294967796")), std::string::npos) << program.Stderr();
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ShellInteger, testing::ValuesIn(Binaries()), BinaryName);
 
 /* ---- Command lines with words left over ---- */
 

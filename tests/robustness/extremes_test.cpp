@@ -16,6 +16,7 @@
 #include "PrivateServer.h"
 #include "Program.h"
 #include "Binaries.h"
+#include "Limits.h"
 
 namespace {
 
@@ -400,8 +401,10 @@ class NoMemory : public testing::TestWithParam<Binary> {};
 TEST_P(NoMemory, EndsWithTheToolkitError)
 {
     PrivateServer server;
-    /* 2147483644 rails need 17 GB: refused under a 2 GB address space (for the
-     * sanitized programs, through the sanitizer's own allocation limit). */
+    /* Each deck keeps an int a rail: for the most rails the widget takes that
+     * is 8 GiB a deck (4 GiB on a 32-bit system, all its address space),
+     * refused under a 2 GiB address space (for the sanitized programs,
+     * through the sanitizer's own allocation limit). */
     std::optional<AsanOptions> sanitizerLimit(std::in_place,
                                               "allocator_may_return_null=1:max_allocation_size_mb=2048");
 #ifndef TALLYROD_SANITIZED
@@ -411,7 +414,7 @@ TEST_P(NoMemory, EndsWithTheToolkitError)
     limited.rlim_cur = 2048UL << 20;
     setrlimit(RLIMIT_AS, &limited);
 #endif
-    Program program(GetParam().path, GetParam().name, {"-bars", "2147483644"});
+    Program program(GetParam().path, GetParam().name, {"-bars", std::to_string(limits::kHere.maxBars)});
 #ifndef TALLYROD_SANITIZED
     setrlimit(RLIMIT_AS, &previous);
 #endif

@@ -1,4 +1,10 @@
 /* One session of each program under valgrind's memcheck: a few moves, a clear, q. */
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "PrivateServer.h"
@@ -7,6 +13,17 @@
 
 namespace {
 
+/* Valgrind is not made for every architecture: where it is missing, the session is skipped. */
+bool ValgrindInstalled()
+{
+    const char *path = getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "");
+    for (std::string dir; std::getline(dirs, dir, ':');)
+        if (!dir.empty() && access((dir + "/valgrind").c_str(), X_OK) == 0)
+            return true;
+    return false;
+}
+
 class UnderValgrind : public testing::TestWithParam<Binary> {};
 
 TEST_P(UnderValgrind, SessionEndsWithStatus0AndNoError)
@@ -14,6 +31,8 @@ TEST_P(UnderValgrind, SessionEndsWithStatus0AndNoError)
 #ifdef TALLYROD_SANITIZED
     GTEST_SKIP() << "valgrind cannot run programs built with the sanitizers";
 #endif
+    if (!ValgrindInstalled())
+        GTEST_SKIP() << "valgrind is not installed";
     PrivateServer server;
     Program program(VALGRIND_RUN, "valgrind_run",
                     {VALGRIND_SUPPRESSIONS, GetParam().path, "-delay", "0", "-bead", "red", "-bd", "red"});

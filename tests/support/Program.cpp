@@ -31,7 +31,8 @@ std::atomic<int> programCounter{0};
 } // namespace
 
 Program::Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
-                 const std::vector<std::string> &environment, const std::string &name)
+                 const std::vector<int> &closed, const std::vector<std::string> &environment,
+                 const std::string &name)
 {
     if (defaultErrorHandler == nullptr)
         defaultErrorHandler = XSetErrorHandler(IgnoreVanishedWindows);
@@ -73,6 +74,8 @@ Program::Program(const std::string &binary, const std::string &argv0, const std:
         dup2(pipeFds[1], 2);
         close(pipeFds[0]);
         close(pipeFds[1]);
+        for (int fd : closed)
+            close(fd);
         std::vector<char *> argv;
         for (std::string &w : words)
             argv.push_back(w.data());

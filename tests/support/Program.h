@@ -19,12 +19,15 @@ class Program {
 public:
     /* Starts binary with argv[0] = argv0 and the given arguments after a
      * unique -name, by which the test finds its window; its standard error is
-     * collected.  environment holds changes to the test's environment for
-     * the program: "NAME=value" sets, "NAME" unsets.  Given the application
-     * name the program will take (by its own -name, RESOURCE_NAME or
-     * argv[0]), it gets no -name and its window is found by that name. */
+     * collected.  The descriptors in closed (of 0, 1 and 2) are closed in the
+     * program as a shell's "exec 2>&-" would leave them.  environment holds
+     * changes to the test's environment for the program: "NAME=value" sets,
+     * "NAME" unsets.  Given the application name the program will take (by
+     * its own -name, RESOURCE_NAME or argv[0]), it gets no -name and its
+     * window is found by that name. */
     Program(const std::string &binary, const std::string &argv0, const std::vector<std::string> &args,
-            const std::vector<std::string> &environment = {}, const std::string &name = "");
+            const std::vector<int> &closed = {}, const std::vector<std::string> &environment = {},
+            const std::string &name = "");
     ~Program();
     Program(const Program &) = delete;
     Program &operator=(const Program &) = delete;

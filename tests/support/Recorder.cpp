@@ -9,14 +9,14 @@ namespace {
 struct Call {
     std::string name;
     GC gc;
-    std::vector<long> args;
+    std::vector<long long> args; /* a pause's microseconds pass 32 bits */
 };
 
 bool recording = false;
 bool skipPauses = false;
 std::vector<Call> calls;
 
-void Note(const char *name, GC gc, std::vector<long> args)
+void Note(const char *name, GC gc, std::vector<long long> args)
 {
     if (recording)
         calls.push_back({name, gc, std::move(args)});
@@ -47,27 +47,27 @@ int __real_select(int, fd_set *, fd_set *, fd_set *, struct timeval *);
 
 int __wrap_XFillRectangle(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height)
 {
-    Note("XFillRectangle", gc, {x, y, static_cast<long>(width), static_cast<long>(height)});
+    Note("XFillRectangle", gc, {x, y, static_cast<long long>(width), static_cast<long long>(height)});
     return __real_XFillRectangle(d, w, gc, x, y, width, height);
 }
 
 int __wrap_XDrawRectangle(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height)
 {
-    Note("XDrawRectangle", gc, {x, y, static_cast<long>(width), static_cast<long>(height)});
+    Note("XDrawRectangle", gc, {x, y, static_cast<long long>(width), static_cast<long long>(height)});
     return __real_XDrawRectangle(d, w, gc, x, y, width, height);
 }
 
 int __wrap_XFillArc(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height, int a1,
                     int a2)
 {
-    Note("XFillArc", gc, {x, y, static_cast<long>(width), static_cast<long>(height), a1, a2});
+    Note("XFillArc", gc, {x, y, static_cast<long long>(width), static_cast<long long>(height), a1, a2});
     return __real_XFillArc(d, w, gc, x, y, width, height, a1, a2);
 }
 
 int __wrap_XDrawArc(Display *d, Drawable w, GC gc, int x, int y, unsigned width, unsigned height, int a1,
                     int a2)
 {
-    Note("XDrawArc", gc, {x, y, static_cast<long>(width), static_cast<long>(height), a1, a2});
+    Note("XDrawArc", gc, {x, y, static_cast<long long>(width), static_cast<long long>(height), a1, a2});
     return __real_XDrawArc(d, w, gc, x, y, width, height, a1, a2);
 }
 
@@ -81,7 +81,7 @@ int __wrap_select(int n, fd_set *r, fd_set *w, fd_set *e, struct timeval *timeou
 {
     /* Only the widget's pauses come here: select with no descriptors. */
     if (n == 0 && timeout != nullptr) {
-        Note("pause", nullptr, {static_cast<long>(timeout->tv_sec) * 1000000L + timeout->tv_usec});
+        Note("pause", nullptr, {static_cast<long long>(timeout->tv_sec) * 1000000LL + timeout->tv_usec});
         if (skipPauses)
             return 0;
     }
@@ -109,7 +109,7 @@ std::vector<std::string> Stop(const AbacusPart &a)
         std::string line = c.name;
         if (c.gc != nullptr)
             line += " " + GCName(a, c.gc);
-        for (long v : c.args)
+        for (long long v : c.args)
             line += " " + std::to_string(v);
         lines.push_back(line);
     }

@@ -14,14 +14,13 @@
  * SetValues) is answered "This widget no longer exists in the client.".
  *
  * The mend: Motif's handler comes off the shell and libXmu's answers, as in
- * tallyrod, with libXmu's reading of widget lists mended there
- * (common/EditresFix.cpp).  Motif's handler does nothing libXmu's does not,
- * and so both programs answer through the same code.
+ * tallyrod, behind the programs' checks and with libXmu's reading of widget
+ * lists mended (EditresIds.cpp).  Motif's handler does nothing libXmu's does
+ * not, and so both programs answer through the same code.
  */
-#include <X11/Intrinsic.h>
+#include "MotifFix.h"
 
-#include "EditresFix.h"
-#include "Panel.h"
+#include "Editres.h"
 
 /* In libXm, declared in none of its headers. */
 extern "C" void _XmEditResCheckMessages(Widget w, XtPointer data, XEvent *event, Boolean *cont);

@@ -29,7 +29,7 @@
 
 #include <X11/Intrinsic.h>
 
-#include "Panel.h"
+#include "MotifFix.h"
 
 namespace {
 

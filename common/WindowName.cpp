@@ -1,0 +1,84 @@
+/* The title and icon name of a shell, in the locale's encoding and in UTF-8. */
+#include "WindowName.h"
+
+#include <clocale>
+#include <cstring>
+
+#include <langinfo.h>
+
+#include <X11/Shell.h>
+#include <X11/StringDefs.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+bool IsAscii(const char *text)
+{
+    for (const char *c = text; *c != '\0'; c++)
+        if (static_cast<unsigned char>(*c) > 0x7f)
+            return false;
+    return true;
+}
+
+/*
+ * The toolkit's own language procedure warns on standard error when the
+ * locale of the environment is missing: a program whose only text in that
+ * locale is its own name would warn at every start on a system that lacks
+ * the user's locale, so this one falls back without a word.  C (or a locale
+ * it falls back to) knows ASCII alone, and would show a name typed on
+ * today's systems, in UTF-8, byte by byte as Latin-1: there the characters
+ * are read as UTF-8 (C.UTF-8), where the C library and Xlib have it.
+ */
+String SetLocale(Display *, String language, XtPointer)
+{
+    if (setlocale(LC_ALL, language) == nullptr || !XSupportsLocale())
+        setlocale(LC_ALL, "C");
+    if (strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0 && setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
+        !XSupportsLocale())
+        setlocale(LC_CTYPE, "C");
+    XSetLocaleModifiers("");
+    return setlocale(LC_ALL, nullptr);
+}
+
+/* Writes text in UTF-8 to a property of the shell's window, or, for ASCII,
+ * deletes the copy that an earlier text left there. */
+void Utf8Copy(Widget shell, const char *property, const char *text, bool &written)
+{
+    Display *display = XtDisplay(shell);
+    if (text == nullptr || IsAscii(text)) {
+        if (written)
+            XDeleteProperty(display, XtWindow(shell), XInternAtom(display, property, False));
+        written = false;
+        return;
+    }
+    /* From the locale's encoding; what it cannot hold stays out, as in WM_NAME. */
+    char *list[] = {const_cast<char *>(text)};
+    XTextProperty utf8{};
+    if (XmbTextListToTextProperty(display, list, 1, XUTF8StringStyle, &utf8) < Success)
+        return;
+    XSetTextProperty(display, XtWindow(shell), &utf8, XInternAtom(display, property, False));
+    XFree(utf8.value);
+    written = true;
+}
+
+} // namespace
+
+void UseTheLocale() { XtSetLanguageProc(nullptr, SetLocale, nullptr); }
+
+void ShowNamesInUtf8(Widget shell, Utf8Names &names)
+{
+    const char *title = nullptr;
+    const char *iconName = nullptr;
+    XtVaGetValues(shell, XtNtitle, &title, XtNiconName, &iconName, nullptr);
+    Utf8Copy(shell, "_NET_WM_NAME", title, names.title);
+    Utf8Copy(shell, "_NET_WM_ICON_NAME", iconName, names.iconName);
+}
+
+void SetTitle(Widget shell, const char *title, Utf8Names &names)
+{
+    Arg arg;
+    XtSetArg(arg, XtNtitle, title);
+    XtSetValues(shell, &arg, 1);
+    if (XtIsRealized(shell))
+        Utf8Copy(shell, "_NET_WM_NAME", title, names.title);
+}
