@@ -47,6 +47,10 @@ for name in counter layout validate moves editres; do
   mkdir -p "$corpus"
   seeds=()
   [ -d "$top/tests/fuzz/seeds/$name" ] && seeds=("$top/tests/fuzz/seeds/$name")
+  if [ ! -x "$dir/${name}_fuzz" ]; then
+    echo "== $name: not built on this system (tests/fuzz/CMakeLists.txt says why)"
+    continue
+  fi
   echo "== fuzzing $name for ${seconds}s"
   if ! "$dir/${name}_fuzz" "$corpus" "${seeds[@]}" -max_total_time="$seconds" -timeout=30 \
       -artifact_prefix="$dir/crashes/$name-" -print_final_stats=1 "$@" >"$dir/$name.log" 2>&1; then
