@@ -511,6 +511,20 @@ CpuUse ReadCpu(pid_t pid)
     std::ifstream schedstat("/proc/" + std::to_string(pid) + "/schedstat");
     schedstat >> use.ns;
     use.switches = StatusField(pid, "voluntary_ctxt_switches") + StatusField(pid, "nonvoluntary_ctxt_switches");
+    /* stat: after the command's closing parenthesis, minflt is the 8th field, utime and stime the 12th and 13th. */
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(std::min(line.size(), line.rfind(')') + 1)));
+    std::string field;
+    for (int i = 1; fields >> field && i <= 13; i++) {
+        if (i == 8)
+            use.minorFaults = atof(field.c_str());
+        else if (i == 12)
+            use.userTicks = atof(field.c_str());
+        else if (i == 13)
+            use.systemTicks = atof(field.c_str());
+    }
     return use;
 }
 

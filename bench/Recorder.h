@@ -193,6 +193,8 @@ void ReadMemory(pid_t pid, long &hwm, long &rss);
 struct CpuUse {
     double ns = 0;
     double switches = 0;
+    double minorFaults = 0; /* pages the process touched afresh, each a trap into the kernel */
+    double userTicks = 0, systemTicks = 0; /* the kernel's coarser split of the time, in clock ticks */
 };
 CpuUse ReadCpu(pid_t pid);
 

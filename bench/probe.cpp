@@ -397,6 +397,10 @@ void Cpu(Recorder &rec, const Options &o)
             cpu[&p - rec.programs.data()] = (after.ns - before.ns) / repaints;
             Out(p, "cpu_us_per_repaint", (after.ns - before.ns) / repaints / 1000, round);
             Out(p, "switches_per_repaint", (after.switches - before.switches) / repaints, round);
+            Out(p, "faults_per_repaint", (after.minorFaults - before.minorFaults) / repaints, round);
+            const double ticks = after.userTicks + after.systemTicks - before.userTicks - before.systemTicks;
+            if (ticks > 0)
+                Out(p, "system_share", (after.systemTicks - before.systemTicks) / ticks, round);
         }
         if (round > 0 && count >= 2)
             for (std::size_t k = 0; k + 1 < count; k++)
