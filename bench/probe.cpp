@@ -398,6 +398,7 @@ void Cpu(Recorder &rec, const Options &o)
             Out(p, "cpu_us_per_repaint", (after.ns - before.ns) / repaints / 1000, round);
             Out(p, "switches_per_repaint", (after.switches - before.switches) / repaints, round);
             Out(p, "faults_per_repaint", (after.minorFaults - before.minorFaults) / repaints, round);
+            /* Clock ticks are few in a round: the share is for summing over the rounds (raw.txt), not a median. */
             const double ticks = after.userTicks + after.systemTicks - before.userTicks - before.systemTicks;
             if (ticks > 0)
                 Out(p, "system_share", (after.systemTicks - before.systemTicks) / ticks, round);

@@ -229,7 +229,6 @@ for s in cpu1 cpu10 cpum1 cpum10; do
     info "  $how, $p: us per repaint" "$s $p cpu_us_per_repaint" 1
     info "  $how, $p: context switches per repaint" "$s $p switches_per_repaint" 2
     has "$s $p faults_per_repaint" && info "  $how, $p: page faults per repaint" "$s $p faults_per_repaint" 2
-    has "$s $p system_share" && info "  $how, $p: share of it in the kernel (clock ticks)" "$s $p system_share" 2
     has "$s $p syscalls_per_repaint" && info "  $how, $p: system calls per repaint" "$s $p syscalls_per_repaint" 1
     has "$s $p cpu_ratio" && bound "  $how, $p / refpaint, paired by round" "$s $p cpu_ratio" "<=" 1.15
   done
