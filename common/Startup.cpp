@@ -246,14 +246,13 @@ void RealizeAndGrab(Widget toplevel, Widget abacus)
     /* The server sends a key to the window under the pointer only while the
      * pointer is inside the focused window; with the pointer elsewhere (a
      * window manager that gives the focus on a click) it goes to the shell.
-     * The toolkit hands every key that reaches the shell or a widget under
-     * it to the abacus.  After the realize: there Motif's shell points the
-     * toolkit's focus at its first child, before that child's keys count in
-     * its event mask, and the toolkit, which judges the shell's key mask by
-     * the old child's mask as it is now, would leave the shell without
-     * KeyPress; clearing the focus first makes it select the keys anew. */
-    XtSetKeyboardFocus(toplevel, None);
-    XtSetKeyboardFocus(toplevel, abacus);
+     * A shell whose child is the abacus hands it every key that reaches the
+     * shell.  A window with more widgets than the abacus keeps the toolkit's
+     * focus as its toolkit sets it, so that a widget that takes the focus
+     * (a sash of tallyrodm's paned windows) keeps its keys; the program
+     * gives the others the abacus' keys (tallyrodm/Panel.cpp). */
+    if (XtParent(abacus) == toplevel)
+        XtSetKeyboardFocus(toplevel, abacus);
     Display *display = XtDisplay(abacus);
     /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW among them. */
     XSetWMProtocols(display, XtWindow(toplevel), &wmDeleteWindow, 1);

@@ -28,8 +28,8 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
  * callback list with clientData. */
 Widget CreateAbacus(Widget parent, XtCallbackProc report, XtPointer clientData = nullptr);
 
-/* Realizes the shell, sends the keys that reach the shell or any widget in it
- * to the abacus, tells the window manager that the shell takes its close
+/* Realizes the shell, sends the keys that reach the shell to the abacus when
+ * the abacus is the shell's child, tells the window manager that the shell takes its close
  * (WM_DELETE_WINDOW, which ends the program with status 0) and puts the
  * crosshair button grab on the abacus window. */
 void RealizeAndGrab(Widget toplevel, Widget abacus);

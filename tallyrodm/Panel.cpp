@@ -211,6 +211,50 @@ void AbacusTakesTheRest(Widget abacus)
     XtInsertEventHandler(shell, StructureNotifyMask, False, PanelBackToItsHeight, abacus, XtListHead);
 }
 
+/* ---- The keys ---- */
+
+namespace {
+
+/* Ahead of the widgets' own translations: a Motif manager takes every key
+ * for its gadgets. */
+constexpr char kAbacusKeys[] = "#override\n"
+                               "<KeyPress>q: quit()\n"
+                               "Ctrl<KeyPress>C: quit()\n"
+                               "<KeyPress>c: clear()";
+
+void InstallKeys(Widget w, Widget abacus)
+{
+    if (w == abacus || !XtIsWidget(w))
+        return;
+    XtInstallAccelerators(w, abacus);
+    if (!XtIsComposite(w))
+        return;
+    WidgetList children = nullptr;
+    Cardinal count = 0;
+    XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+    for (Cardinal i = 0; i < count; i++)
+        InstallKeys(children[i], abacus);
+}
+
+} // namespace
+
+/*
+ * A key reaches the widget under the pointer, or the shell when the pointer
+ * is off the window, and Motif's shell hands the shell's keys to the paned
+ * window.  The abacus' accelerators, its keys unless the user gave it
+ * others, act on it from every widget of the panel; the toolkit's focus
+ * stays Motif's, so that a sash, which takes the focus with the pointer
+ * over it, keeps its own keys.
+ */
+void PanelKeysToTheAbacus(Widget panel, Widget abacus)
+{
+    XtAccelerators keys = nullptr;
+    XtVaGetValues(abacus, XtNaccelerators, &keys, nullptr);
+    if (keys == nullptr)
+        XtVaSetValues(abacus, XtNaccelerators, XtParseAcceleratorTable(kAbacusKeys), nullptr);
+    InstallKeys(panel, abacus);
+}
+
 /* ---- The value ---- */
 
 namespace {

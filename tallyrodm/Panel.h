@@ -37,6 +37,10 @@ Widget BuildPanel(Widget toplevel, ValueLabel &value);
  * moved the sash. */
 void AbacusTakesTheRest(Widget abacus);
 
+/* Gives every widget in the panel but the abacus the abacus' keys, q, Ctrl+C
+ * and c (its accelerators, when the user set them), as accelerators. */
+void PanelKeysToTheAbacus(Widget panel, Widget abacus);
+
 /* The abacus' select procedure: shows the reported value in the label of the
  * ValueLabel given as client data. */
 void ShowValueInLabel(Widget w, XtPointer clientData, XtPointer callData);

@@ -24,6 +24,7 @@ int RunTallyrodm(int argc, char **argv)
     Widget panel = BuildPanel(toplevel, value);
     Widget abacus = CreateAbacus(panel, ShowValueInLabel, &value);
     AbacusTakesTheRest(abacus);
+    PanelKeysToTheAbacus(panel, abacus);
 
     /* editres is answered as in tallyrod, not by Motif's shell. */
     AnswerEditresInsteadOfMotif(toplevel);
