@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cmath>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -277,7 +278,9 @@ bool Recorder::Pump(double limitMs, const std::function<bool()> &done)
         if (left <= 0)
             return false;
         pollfd fds[2] = {{ConnectionNumber(display), POLLIN, 0}, {ConnectionNumber(recordData), POLLIN, 0}};
-        if (poll(fds, 2, static_cast<int>(std::min(left, kPokeMs)) + 1) == 0) {
+        const double wait = std::min(left, pokeMs);
+        const timespec timeout{static_cast<time_t>(wait / 1000), static_cast<long>(std::fmod(wait, 1000) * 1e6)};
+        if (ppoll(fds, 2, &timeout, nullptr) == 0) {
             /*
              * An event that the probe sends itself makes the server flush,
              * without the probe waiting for an answer: a probe blocked in a

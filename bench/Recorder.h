@@ -121,6 +121,8 @@ public:
     std::string clientDisplay;
     /* The delay that a slow link in front of the programs adds to each round trip. */
     double linkDelayMs = 0;
+    /* How long the probe waits for recorded data before it pokes the server (kPokeMs). */
+    double pokeMs = kPokeMs;
 
     Display *Watch() const { return display; }
 

@@ -4,7 +4,7 @@
  *
  *   probe startup [-settle MS] [-link D -client-display DPY [-list-waits 1]] -- PROGRAM ARGS...
  *   probe repaint [-n N] [-rounds R] -- PROGRAM ARGS... [--- PROGRAM ARGS...]
- *   probe cpu     [-n N] [-rounds R] [-burst B] [-syscalls 1] -- PROGRAM ARGS... --- ...
+ *   probe cpu     [-n N] [-rounds R] [-burst B] [-pause MS] [-syscalls 1] -- PROGRAM ARGS... --- ...
  *   probe move    [-n N] [-delay MS] [-syscalls 1] [shape options] -- PROGRAM ARGS...
  *   probe memory  [-moves N,N...] [shape options] -- PROGRAM ARGS...
  *
@@ -25,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <cerrno>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -52,6 +54,7 @@ struct Options {
     int n = 20;
     int rounds = 10;
     int burst = 1;
+    double pause = 0;
     bool syscalls = false;
     std::vector<int> moves = {1000, 10000}; /* where the memory is read */
     double settle = 100;
@@ -88,6 +91,8 @@ Options Parse(int argc, char **argv, std::vector<Program> &programs)
             o.rounds = atoi(v);
         else if (a == "-burst")
             o.burst = std::max(1, atoi(v));
+        else if (a == "-pause")
+            o.pause = std::max(0.0, atof(v));
         else if (a == "-syscalls")
             o.syscalls = atoi(v) != 0;
         else if (a == "-moves") {
@@ -332,6 +337,20 @@ void ExposeWindow(Recorder &rec, Program &p, int count)
         bench::Fail("no report after an exposure");
 }
 
+/* Sleeps ms milliseconds (none for 0), whatever signals arrive. */
+void Pause(double ms)
+{
+    if (ms <= 0)
+        return;
+    timespec until{};
+    clock_gettime(CLOCK_MONOTONIC, &until);
+    const auto ns = static_cast<long long>(ms * 1e6) + until.tv_nsec;
+    until.tv_sec += static_cast<time_t>(ns / 1000000000);
+    until.tv_nsec = static_cast<long>(ns % 1000000000);
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+    }
+}
+
 void Repaint(Recorder &rec, const Options &o)
 {
     for (Program &p : rec.programs)
@@ -366,18 +385,30 @@ void Repaint(Recorder &rec, const Options &o)
 /*
  * Client CPU per repaint, from the kernel's account of each program's time
  * on a CPU (user and system), and its context switches.  Exposures come one
- * at a time (-burst 1) or B at once.  Programs take turns within a round, in
+ * at a time (-burst 1) or B at once, each batch as soon as the last is
+ * seen answered or, with -pause, MS ms after that.  Programs take turns within a round, in
  * alternating order; each reports its CPU against the last program's in the
  * same round (the reference goes last).  With -syscalls, a last pass counts
  * each program's system calls per repaint with perf.
  */
 void Cpu(Recorder &rec, const Options &o)
 {
+    /*
+     * Every program's repaint is counted by its whole pictures, those that
+     * report in their titles too.  tallyrodm's label, set only when the value
+     * changes, says nothing at a repaint; and a title reaches the probe at
+     * once (the server flushes the PropertyNotify with the recording) while
+     * drawing alone reaches it only at the probe's next poke, a millisecond
+     * or two later.  Counted each its own way, the titled programs were
+     * exposed again while still warm from their last repaint and tallyrodm
+     * after a pause, which doubled its CPU a repaint against the others'.
+     * Poked every 50 us, the server hands on each program's last primitive
+     * about as soon as a title would have come.
+     */
+    rec.pokeMs = 0.05;
     for (Program &p : rec.programs) {
         StartShown(rec, p, o);
-        /* tallyrodm's label, set only when the value changes, says nothing at a repaint. */
-        if (!p.titled)
-            rec.CountByPictures(p);
+        rec.CountByPictures(p);
     }
     const std::size_t count = rec.programs.size();
     const int batches = std::max(1, o.n / o.burst);
@@ -387,8 +418,10 @@ void Cpu(Recorder &rec, const Options &o)
         for (std::size_t k = 0; k < count; k++) {
             Program &p = rec.programs[round % 2 == 0 ? k : count - 1 - k];
             const bench::CpuUse before = bench::ReadCpu(p.pid);
-            for (int b = 0; b < batches; b++)
+            for (int b = 0; b < batches; b++) {
                 ExposeWindow(rec, p, o.burst);
+                Pause(o.pause);
+            }
             const bench::CpuUse after = bench::ReadCpu(p.pid);
             /* The kernel's account of the last repaint may lag a moment: it is read after the report. */
             p.recs.clear();

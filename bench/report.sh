@@ -222,15 +222,18 @@ bound "  move: round trips" "move_d0_s2 tallyrod replies_per_move" "<=" 0 0
 echo
 
 echo "7. Client CPU per repaint against the raw-Xlib reference (same rounds; kernel's account, user + system)"
-for s in cpu1 cpu10 cpum1 cpum10; do
-  case $s in *1) how="one exposure in flight" ;; *) how="bursts of 10 exposures" ;; esac
+for s in cpu1 cpu10 cpu1i cpum1 cpum10 cpum1i; do
+  case $s in *1) how="one exposure in flight" ;; *10) how="bursts of 10 exposures" ;; *) how="one exposure after 5 ms idle" ;; esac
   for p in $(labels $s); do
     has "$s $p cpu_us_per_repaint" || continue
     info "  $how, $p: us per repaint" "$s $p cpu_us_per_repaint" 1
     info "  $how, $p: context switches per repaint" "$s $p switches_per_repaint" 2
     has "$s $p faults_per_repaint" && info "  $how, $p: page faults per repaint" "$s $p faults_per_repaint" 2
     has "$s $p syscalls_per_repaint" && info "  $how, $p: system calls per repaint" "$s $p syscalls_per_repaint" 1
-    has "$s $p cpu_ratio" && bound "  $how, $p / refpaint, paired by round" "$s $p cpu_ratio" "<=" 1.15
+    case $s in
+      *i) has "$s $p cpu_ratio" && info "  $how, $p / refpaint, paired by round" "$s $p cpu_ratio" 2 ;;
+      *) has "$s $p cpu_ratio" && bound "  $how, $p / refpaint, paired by round" "$s $p cpu_ratio" "<=" 1.15 ;;
+    esac
   done
 done
 echo
@@ -278,7 +281,8 @@ if [ -n "$variants" ]; then
   for v in $variants; do
     base=${v%%-*}
     for key in "startup map_ms" "startup title_ms" "startup shown_ms" "startup roundtrips_shown" \
-      "cpu1 cpu_us_per_repaint" "cpu10 cpu_us_per_repaint" "cpum1 cpu_us_per_repaint" "cpum10 cpu_us_per_repaint" \
+      "cpu1 cpu_us_per_repaint" "cpu10 cpu_us_per_repaint" "cpu1i cpu_us_per_repaint" \
+      "cpum1 cpu_us_per_repaint" "cpum10 cpu_us_per_repaint" "cpum1i cpu_us_per_repaint" \
       "move_d0_s2 cpu_us_per_move" "slow50 waits_shown" "slow50 shown_ms" "slow50 title_ms"; do
       read -r s m <<<"$key"
       has "$s $v $m" && has "$s $base $m" &&

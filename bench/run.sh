@@ -181,28 +181,34 @@ fi
 
 # ---- 7: client CPU, context switches and system calls per repaint ----
 # Each program against the raw-Xlib reference in the same rounds, with one
-# exposure in flight and with bursts of 10; the reference goes last.
+# exposure in flight and with bursts of 10, each exposure as soon as the
+# last repaint is seen; then one at a time after 5 ms of idle, as exposures
+# come in use (caches and the processor's idle state are cold by then).
+# The reference goes last.
 syscalls=0
 command -v perf >/dev/null && perf stat -e raw_syscalls:sys_enter true >/dev/null 2>&1 && syscalls=1
-cpu_run() { # SECTION BURST GEOMETRY-STEP ENTRIES...: one probe run of the entries and refpaint
-  local section=$1 burst=$2 step=$3 args=() k=0 label path
-  shift 3
+cpu_run() { # SECTION EXPOSURES BURST PAUSE GEOMETRY-STEP ENTRIES...: one probe run of the entries and refpaint
+  local section=$1 n=$2 burst=$3 pause=$4 step=$5 args=() k=0 label path
+  shift 5
   for entry in "$@"; do
     read -r label path <<<"$entry"
     args+=(-label "$label" "$path" -geometry "+0+$((k * step))" ---)
     k=$((k + 1))
   done
-  run_probe plain "$section" cpu -n "$(rounds 300 100)" -rounds "$(rounds 15 3)" -burst "$burst" \
+  run_probe plain "$section" cpu -n "$n" -rounds "$(rounds 40 3)" -burst "$burst" -pause "$pause" \
     -syscalls $syscalls -- "${args[@]}" -label refpaint "$build/bench/refpaint" -geometry 400x200+500+0
 }
 if section cpu; then
   echo "== CPU per repaint" >&2
   [ $syscalls = 1 ] || echo "perf cannot count system calls here: CPU and context switches only" >&2
-  cpu_run cpu1 1 260 "${tallyrods[@]}"
-  cpu_run cpu10 10 260 "${tallyrods[@]}"
+  many=$(rounds 300 100) few=$(rounds 100 30)
+  cpu_run cpu1 "$many" 1 0 260 "${tallyrods[@]}"
+  cpu_run cpu10 "$many" 10 0 260 "${tallyrods[@]}"
+  cpu_run cpu1i "$few" 1 5 260 "${tallyrods[@]}"
   if [ $have_motif = 1 ]; then
-    cpu_run cpum1 1 330 "${tallyrodms[@]}"
-    cpu_run cpum10 10 330 "${tallyrodms[@]}"
+    cpu_run cpum1 "$many" 1 0 330 "${tallyrodms[@]}"
+    cpu_run cpum10 "$many" 10 0 330 "${tallyrodms[@]}"
+    cpu_run cpum1i "$few" 1 5 330 "${tallyrodms[@]}"
   fi
 fi
 

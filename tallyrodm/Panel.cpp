@@ -1,6 +1,7 @@
 /* tallyrodm's panel: legend, mouse pictures, value label and the select procedure. */
 #include "Panel.h"
 
+#include <cstring>
 #include <limits>
 
 #include <X11/StringDefs.h>
@@ -108,6 +109,25 @@ Dimension NaturalHeight(Widget w)
 
 } // namespace
 
+namespace {
+
+/* The toolkit's hook after every XtSetValues of the display: a string put
+ * into the value label, by the program or by anyone else, is not known to
+ * be the shown text until the program sets it again. */
+void ForgetTheShownText(Widget, XtPointer clientData, XtPointer callData)
+{
+    const auto *change = static_cast<const XtChangeHookDataRec *>(callData);
+    auto &shown = *static_cast<ValueLabel *>(clientData);
+    if (change->widget != shown.label || strcmp(change->type, XtHsetValues) != 0)
+        return;
+    const auto *set = static_cast<const XtChangeHookSetValuesDataRec *>(change->event_data);
+    for (Cardinal i = 0; i < set->num_args; i++)
+        if (strcmp(set->args[i].name, XmNlabelString) == 0)
+            shown.text.clear();
+}
+
+} // namespace
+
 Widget BuildPanel(Widget toplevel, ValueLabel &value)
 {
     Widget panel = XtCreateManagedWidget("panel", xmPanedWindowWidgetClass, toplevel, nullptr, 0);
@@ -130,6 +150,7 @@ Widget BuildPanel(Widget toplevel, ValueLabel &value)
 
     /* No label string: it shows its name, "0", until the first report. */
     value.label = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+    XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNchangeHook, ForgetTheShownText, &value);
 
     /* Whatever the window's size, the legend and the value label keep the
      * heights they ask for, and the panel above the abacus never gets less
@@ -257,45 +278,23 @@ void PanelKeysToTheAbacus(Widget panel, Widget abacus)
 
 /* ---- The value ---- */
 
-namespace {
-
-/* The label's string: a reference of the caller's own, to be freed. */
-XmString LabelString(Widget label)
-{
-    XmString string = nullptr;
-    Arg arg;
-    XtSetArg(arg, XmNlabelString, &string);
-    XtGetValues(label, &arg, 1);
-    return string;
-}
-
-} // namespace
-
 /*
  * Every repaint of the abacus reports its value, mostly the one shown
  * already.  A new string would make the label clear itself with exposures
  * and redraw at the Expose, a second wake-up of the program at every
  * repaint for the same picture; so the label is set only when its text
- * would change.  Whether it still holds the program's string is asked
- * every time: anyone may have set another one (editres), and then the
- * value goes back in at the next report.
+ * would change, or when anyone has set another string since (the hook
+ * above empties the text then), and the value goes back in.  A repaint
+ * asks the label nothing: its Motif code stays out of the way.
  */
 void ShowValueInLabel(Widget, XtPointer clientData, XtPointer callData)
 {
     auto &shown = *static_cast<ValueLabel *>(clientData);
     const auto *data = static_cast<const AbacusSelectData *>(callData);
     std::string text = ShownValue(data->value);
-    XmString now = LabelString(shown.label);
-    const bool same = now == shown.string && now != nullptr && text == shown.text;
-    XmStringFree(now);
-    if (same)
+    if (text == shown.text)
         return;
-    /* Motif's strings are counted references.  The label keeps the one made
-     * for it, and the one held here keeps it from being freed while it is
-     * compared, and its address from being taken by another string. */
-    XmStringFree(shown.string);
     motif_printf(shown.label, text.c_str());
-    shown.string = LabelString(shown.label);
     shown.text = std::move(text);
 }
 

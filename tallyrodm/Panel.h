@@ -16,15 +16,14 @@ extern const MouseBitmap mouseLeftBitmap;
 extern const MouseBitmap mouseRightBitmap;
 
 /*
- * The label that shows the value, and what the program last put into it:
- * the client data of ShowValueInLabel.  `string` is a reference of the
- * program's own to the label's string as it was then, so that a string set
- * by anyone else (editres) is told from it by identity.
+ * The label that shows the value, and the text the program last put into
+ * it: the client data of ShowValueInLabel.  `text` is emptied whenever the
+ * label's string is set, by anyone (editres), so that the next report puts
+ * the value back.
  */
 struct ValueLabel {
     Widget label = nullptr;
     std::string text;
-    XmString string = nullptr;
 };
 
 /* Builds the panel under the shell, its value label into value; returns the

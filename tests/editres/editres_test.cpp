@@ -19,6 +19,7 @@
 #include "EditresClient.h"
 #include "LeakCheck.h"
 #include "Program.h"
+#include "Screen.h"
 
 namespace {
 
@@ -166,5 +167,47 @@ TEST_P(Editres, ManyRequestsLeaveNothingBehind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, Editres, testing::ValuesIn(Binaries()), BinaryName);
+
+/* tallyrodm's value label given a text through editres shows it until the
+ * abacus next reports, which puts the value back; another client's exposure
+ * of the abacus is enough. */
+TEST(EditresValueLabel, ShowsAnotherTextUntilTheNextReport)
+{
+    const auto binaries = Binaries();
+    const auto motif = std::find_if(binaries.begin(), binaries.end(), [](const Binary &b) { return b.motif; });
+    if (motif == binaries.end())
+        GTEST_SKIP() << "tallyrodm is not built";
+    Program program(motif->path, motif->name, {});
+    const Window shell = program.FindWindow();
+    ASSERT_NE(shell, 0u) << program.Stderr();
+    const Window abacus = program.FindAbacus(true);
+    XSync(program.display(), False);
+    editres::Client client;
+    const auto tree = client.Tree(shell);
+    ASSERT_TRUE(tree) << client.Error();
+    /* The value label is named after its first text. */
+    const auto label = std::find_if(tree->begin(), tree->end(), [](const editres::TreeEntry &e) {
+        return e.name == "0" && e.widgetClass == "XmLabel";
+    });
+    ASSERT_NE(label, tree->end());
+    Display *display = program.display();
+    std::vector<std::string> value;
+    ASSERT_TRUE(WaitUntil([&] { return !(value = Ink(display, label->window)).empty(); })) << "the label shows nothing";
+
+    ASSERT_EQ(client.SetValue(shell, label->path, "labelString", "stranger"), std::vector<std::string>{})
+        << client.Error();
+    std::vector<std::string> shown;
+    EXPECT_TRUE(WaitUntil([&] {
+        shown = Ink(display, label->window);
+        return !shown.empty() && shown != value;
+    })) << "the text set through editres never showed";
+
+    XClearArea(display, abacus, 0, 0, 0, 0, True);
+    XFlush(display);
+    EXPECT_TRUE(WaitUntil([&] { return Ink(display, label->window) == value; }))
+        << "the value did not come back at the report";
+    user::TypeQuit(display, abacus);
+    EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+}
 
 } // namespace

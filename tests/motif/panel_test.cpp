@@ -736,18 +736,45 @@ TEST(MotifLabel, TakesTheValueBackFromAStringSetByAnotherHand)
     PressBead(DECK_BOTTOM, 2, App().part().spaces + 1);
     Settle();
     ASSERT_EQ(LabelText(App().Label()), "100");
-    /* As editres would set it: another text, then a string of the same text
-     * that is not the program's. */
-    for (const char *text : {"stranger", "100"}) {
-        SCOPED_TRACE(text);
-        motif_printf(App().Label(), text);
+    const Widget label = App().Label();
+    /* As another part of the program or editres would set it (editres gives
+     * a typed value, converted by the toolkit); a change of another resource
+     * leaves the value shown as it is. */
+    const struct {
+        const char *what;
+        std::function<void()> set;
+        long clears; /* by the program at the next report */
+    } hands[] = {
+        {"another text", [&] { motif_printf(label, "stranger"); }, 1},
+        {"a string of the same text", [&] { motif_printf(label, "100"); }, 1},
+        {"a typed value, as editres sets it",
+         [&] {
+             XtVaSetValues(label, XtVaTypedArg, XmNlabelString, XmRString, "editres", sizeof "editres", nullptr);
+         },
+         1},
+        {"another resource and the string among others",
+         [&] {
+             XmString string = XmStringCreateLocalized(const_cast<char *>("both"));
+             XtVaSetValues(label, XmNalignment, static_cast<XtArgVal>(XmALIGNMENT_BEGINNING), XmNlabelString,
+                           string, nullptr);
+             XmStringFree(string);
+         },
+         1},
+        {"another resource alone",
+         [&] { XtVaSetValues(label, XmNalignment, static_cast<XtArgVal>(XmALIGNMENT_CENTER), nullptr); }, 0},
+    };
+    for (const auto &hand : hands) {
+        SCOPED_TRACE(hand.what);
+        hand.set();
+        Settle();
         const long before = LabelClears();
         ExposeAbacus();
         EXPECT_EQ(App().shown.back(), (Shown{"100", "100"}));
-        EXPECT_EQ(LabelClears() - before, 1);
+        EXPECT_EQ(LabelText(label), "100");
+        EXPECT_EQ(LabelClears() - before, hand.clears);
         /* And from then on it is the program's again. */
         ExposeAbacus();
-        EXPECT_EQ(LabelClears() - before, 1);
+        EXPECT_EQ(LabelClears() - before, hand.clears);
     }
 }
 
