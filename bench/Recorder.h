@@ -52,9 +52,11 @@ constexpr double kNoExposeMs = 300;
 /*
  * kPokeMs: the server passes recorded data on only when it next flushes
  * output to some client; after this long with nothing read the probe makes
- * it flush with an event sent to itself.
+ * it flush with an event sent to itself.  The CPU measurement pokes far
+ * more often (Recorder::pokeMs), so that a program whose repaint sends the
+ * probe nothing is seen as soon as one that sets its title.
  */
-constexpr double kPokeMs = 1;
+constexpr double kPokeMs = 2;
 
 /* One request, reply or event of a measured program, as the server handled it. */
 struct Record {
