@@ -177,6 +177,7 @@ TEST(EditresValueLabel, ShowsAnotherTextUntilTheNextReport)
     const auto motif = std::find_if(binaries.begin(), binaries.end(), [](const Binary &b) { return b.motif; });
     if (motif == binaries.end())
         GTEST_SKIP() << "tallyrodm is not built";
+    const LeakCheck leaks;
     Program program(motif->path, motif->name, {});
     const Window shell = program.FindWindow();
     ASSERT_NE(shell, 0u) << program.Stderr();
