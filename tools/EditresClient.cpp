@@ -320,6 +320,17 @@ std::optional<Resources> Client::GetResources(Window shell, const WidgetPath &wi
     return resources;
 }
 
+std::optional<TreeEntry> FindEntry(const std::vector<TreeEntry> &tree, const std::string &name,
+                                   const std::string &widgetClass)
+{
+    const auto found = std::find_if(tree.begin(), tree.end(), [&](const TreeEntry &e) {
+        return e.name == name && (widgetClass.empty() || e.widgetClass == widgetClass);
+    });
+    if (found == tree.end())
+        return std::nullopt;
+    return *found;
+}
+
 std::optional<std::string> Client::GetValue(Window shell, const WidgetPath &widget, const std::string &name)
 {
     Writer body;

@@ -33,6 +33,10 @@ struct TreeEntry {
     std::uint32_t window; /* 0: unrealized, 2: not a widget (editres's codes) */
 };
 
+/* The first entry of the tree with the name, and the class when one is given. */
+std::optional<TreeEntry> FindEntry(const std::vector<TreeEntry> &tree, const std::string &name,
+                                   const std::string &widgetClass = "");
+
 struct Resource {
     bool constraint;
     std::string name;

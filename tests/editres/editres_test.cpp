@@ -80,10 +80,8 @@ std::string EditresFault(const Binary &binary, bool *topBit)
     if (!tree || tree->empty())
         return "no tree: " + client.Error();
     *topBit = (tree->front().path.at(0) & kTopBit) != 0;
-    const auto abacus = std::find_if(tree->begin(), tree->end(), [](const editres::TreeEntry &e) {
-        return e.name == "abacus" && e.widgetClass == "Abacus";
-    });
-    if (abacus == tree->end())
+    const auto abacus = editres::FindEntry(*tree, "abacus", "Abacus");
+    if (!abacus)
         return "no abacus in the tree";
     const editres::WidgetPath &path = abacus->path;
 
@@ -152,8 +150,8 @@ TEST_P(Editres, ManyRequestsLeaveNothingBehind)
     editres::Client client;
     const auto tree = client.Tree(shell);
     ASSERT_TRUE(tree) << client.Error();
-    const auto entry = std::find_if(tree->begin(), tree->end(), [](const editres::TreeEntry &e) { return e.name == "abacus"; });
-    ASSERT_NE(entry, tree->end());
+    const auto entry = editres::FindEntry(*tree, "abacus");
+    ASSERT_TRUE(entry);
     for (int i = 0; i < 50; i++) {
         ASSERT_TRUE(client.Tree(shell)) << client.Error();
         ASSERT_TRUE(client.GetResources(shell, entry->path)) << client.Error();
@@ -187,10 +185,8 @@ TEST(EditresValueLabel, ShowsAnotherTextUntilTheNextReport)
     const auto tree = client.Tree(shell);
     ASSERT_TRUE(tree) << client.Error();
     /* The value label is named after its first text. */
-    const auto label = std::find_if(tree->begin(), tree->end(), [](const editres::TreeEntry &e) {
-        return e.name == "0" && e.widgetClass == "XmLabel";
-    });
-    ASSERT_NE(label, tree->end());
+    const auto label = editres::FindEntry(*tree, "0", "XmLabel");
+    ASSERT_TRUE(label);
     Display *display = program.display();
     std::vector<std::string> value;
     ASSERT_TRUE(WaitUntil([&] { return !(value = Ink(display, label->window)).empty(); })) << "the label shows nothing";

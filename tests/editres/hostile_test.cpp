@@ -157,9 +157,7 @@ struct Target {
         const auto tree = client.Tree(shell);
         if (!tree)
             return;
-        const auto entry = std::find_if(tree->begin(), tree->end(),
-                                        [](const editres::TreeEntry &e) { return e.name == "abacus"; });
-        if (entry != tree->end())
+        if (const auto entry = editres::FindEntry(*tree, "abacus"))
             path = entry->path;
     }
 

@@ -48,10 +48,7 @@ struct OnEditres {
         const auto tree = client.Tree(shell);
         if (!tree)
             return;
-        const auto found = std::find_if(tree->begin(), tree->end(),
-                                        [](const editres::TreeEntry &e) { return e.name == "abacus"; });
-        if (found != tree->end())
-            abacus = *found;
+        abacus = editres::FindEntry(*tree, "abacus");
     }
 };
 

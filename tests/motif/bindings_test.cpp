@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include "Program.h"
+#include "TestNames.h"
 
 namespace {
 
@@ -132,10 +133,4 @@ INSTANTIATE_TEST_SUITE_P(
                {{{}, XK_Down, 0}, {{}, XK_j, 1}, {{XK_Control_L}, XK_j, 10}}},
         Source{"~/.motifbind", {}, "", "osfDown: <Key>J\nosfUp: <Key>K\n",
                {{{}, XK_j, 0}, {{}, XK_Down, 0}, {{XK_Shift_L}, XK_j, 1}}}),
-    [](const testing::TestParamInfo<Source> &info) {
-        std::string name;
-        for (const char *c = info.param.what; *c != '\0'; c++)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<Source> &info) { return AlphanumericName(info.param.what); });

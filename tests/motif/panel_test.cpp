@@ -40,6 +40,7 @@
 #include "Panel.h"
 #include "Screen.h"
 #include "Tallyrodm.h"
+#include "TestNames.h"
 #include "XTestEnv.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -570,13 +571,7 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr,
                       "osfDown: <Key>J\nosfUp: <Key>u\n",
                       {{XK_j, ShiftMask, osfXK_Down}, {XK_j, 0, XK_j}, {XK_u, 0, osfXK_Up}}}),
-    [](const testing::TestParamInfo<BindingSource> &info) {
-        std::string name;
-        for (const char *c = info.param.what; *c != '\0'; c++)
-            if (std::isalnum(static_cast<unsigned char>(*c)))
-                name += *c;
-        return name;
-    });
+    [](const testing::TestParamInfo<BindingSource> &info) { return AlphanumericName(info.param.what); });
 
 /* ---- The mouse pictures ---- */
 
