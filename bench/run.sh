@@ -92,7 +92,7 @@ start_server() { # SIZE NAME: a server of screen SIZE, known by NAME (plain or w
 link_pid=""
 stop_all() {
   [ -n "$link_pid" ] && { kill "$link_pid" 2>/dev/null || true; wait "$link_pid" 2>/dev/null || true; }
-  for pid in "${server_pid[@]}"; do kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  for pid in "${server_pid[@]}"; do end_server "$pid"; done
 }
 trap stop_all EXIT
 start_server 1280x1024x24 plain

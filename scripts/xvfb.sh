@@ -31,8 +31,31 @@ start_xvfb() {
 }
 stop_xvfb() {
   if [ -n "$XVFB_PID" ]; then
-    kill "$XVFB_PID" 2>/dev/null || true
-    wait "$XVFB_PID" 2>/dev/null || true
+    end_server "$XVFB_PID"
     XVFB_PID=""
   fi
+}
+# end_server PID: ends a server started from this shell (SIGTERM, as at a
+# shutdown) and waits for it.  Xvfb looks for a SIGTERM and then sleeps until
+# a client or a timer wakes it, ten minutes at worst: a signal that comes in
+# between is only seen then.  So the signal is sent again until the server has
+# gone, and after twenty seconds SIGKILL ends it.
+end_server() {
+  local pid=$1 tries=0
+  kill "$pid" 2>/dev/null || true
+  while _running "$pid" && [ $tries -lt 200 ]; do
+    sleep 0.1
+    kill "$pid" 2>/dev/null || true
+    tries=$((tries + 1))
+  done
+  ! _running "$pid" || kill -9 "$pid" 2>/dev/null || true
+  wait "$pid" 2>/dev/null || true
+}
+# True while PID runs: an ended child stays a zombie until it is waited for,
+# and kill -0 still reaches it.
+_running() {
+  local stat
+  stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+  stat=${stat##*) }
+  [ "${stat%% *}" != Z ]
 }

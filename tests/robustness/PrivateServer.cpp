@@ -56,14 +56,6 @@ pid_t Spawn(const std::vector<const char *> &argv, int keepFd = -1)
     return pid;
 }
 
-void Stop(pid_t &pid)
-{
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-}
 
 /* True once a window manager holds the root window's substructure redirect
  * (read from the union of every client's event masks, so as not to take it). */
@@ -98,7 +90,7 @@ PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
     const std::string number = ReadDisplayNumber(fds[0]);
     close(fds[0]);
     if (number.empty()) {
-        Stop(server_);
+        EndChild(server_);
         throw std::runtime_error("Xvfb did not start");
     }
     name_ = ":" + number;
@@ -131,11 +123,9 @@ PrivateServer::PrivateServer(bool windowManager, const std::string &twmBindings)
 
 PrivateServer::~PrivateServer()
 {
-    /* The server first: twm takes a SIGTERM only at its next event, which
-     * may never come once the clients have gone, but ends with its
-     * connection. */
+    /* The server first: twm ends with its connection. */
     End();
-    Stop(windowManager_);
+    EndChild(windowManager_);
     if (!twmrc_.empty())
         unlink(twmrc_.c_str());
     if (previousDisplay_)
@@ -144,7 +134,31 @@ PrivateServer::~PrivateServer()
         unsetenv("DISPLAY");
 }
 
-void PrivateServer::End() { Stop(server_); }
+/*
+ * Xvfb looks for a SIGTERM and then sleeps until a client or a timer wakes
+ * it, ten minutes at worst, and twm's toolkit loop does the same: a signal
+ * that comes in between is only seen then.  So the signal is sent again until
+ * the child has gone.
+ */
+void EndChild(pid_t &pid)
+{
+    if (pid <= 0)
+        return;
+    kill(pid, SIGTERM);
+    const bool ended = WaitUntil([&] {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return true;
+        kill(pid, SIGTERM);
+        return false;
+    }, 20);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+}
+
+void PrivateServer::End() { EndChild(server_); }
 
 void SurviveServerLoss(Display *display)
 {

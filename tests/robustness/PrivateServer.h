@@ -37,6 +37,12 @@ private:
 };
 
 /*
+ * Ends a child of this process with SIGTERM, as at a shutdown, and waits for
+ * it; SIGKILL after twenty seconds.  pid is -1 afterwards.
+ */
+void EndChild(pid_t &pid);
+
+/*
  * Keeps this process alive when the server behind a connection goes away,
  * so that the test can still report (Xlib would otherwise exit).
  */
