@@ -83,6 +83,7 @@ TEST(ServerEnd, ScriptsEndAServerThatSleptThroughTheFirstSignal)
                           << "! kill -0 \"$pid\" 2>/dev/null\n";
     setenv("STAND_IN", kSleepsThroughOneSignal, 1);
     const int status = std::system(("timeout 60 bash " + script).c_str());
+    unsetenv("STAND_IN");
     std::ifstream output(said);
     const std::string text((std::istreambuf_iterator<char>(output)), std::istreambuf_iterator<char>());
     unlink(script.c_str());
