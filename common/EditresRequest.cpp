@@ -1,66 +1,74 @@
-/* The shape of an editres request, as libXmu's handler reads it. */
+/* The programs' reading of an editres request, against the bytes that came. */
 #include "EditresRequest.h"
 
-#include <cstring>
+#include <string>
 
 namespace {
 
-enum Command : unsigned char {
-    kSendWidgetTree = 0,
-    kSetValues = 1,
-    kGetResources = 2,
-    kGetGeometry = 3,
-    kFindChild = 4,
-    kGetValues = 5,
-};
-
 constexpr unsigned long kHeaderSize = 6;
 
-/* Reads big-endian fields; a field past the end leaves it not ok. */
+/* Reads big-endian fields of a body; a field past its end leaves it not ok. */
 class Fields {
 public:
     Fields(const unsigned char *data, unsigned long size) : data_(data), size_(size) {}
 
     bool ok() const { return ok_; }
+    bool AtEnd() const { return pos_ == size_; }
 
-    unsigned long Get(int bytes)
+    std::uint32_t Get(unsigned bytes)
     {
-        if (!ok_ || size_ - pos_ < static_cast<unsigned long>(bytes)) {
+        if (!ok_ || size_ - pos_ < bytes) {
             ok_ = false;
             return 0;
         }
-        unsigned long value = 0;
-        for (int i = 0; i < bytes; i++)
+        std::uint32_t value = 0;
+        for (unsigned i = 0; i < bytes; i++)
             value = value << 8 | data_[pos_++];
         return value;
     }
 
-    /* A string (a 16-bit length and the bytes); true if it equals text. */
-    bool String(const char *text = nullptr)
+    std::string String()
     {
         const unsigned long length = Get(2);
         if (!ok_ || size_ - pos_ < length) {
             ok_ = false;
-            return false;
+            return {};
         }
-        const bool equal = text != nullptr && length == strlen(text) && memcmp(data_ + pos_, text, length) == 0;
+        std::string text(reinterpret_cast<const char *>(data_ + pos_), length);
         pos_ += length;
-        return equal;
+        return text;
     }
 
-    /* A widget list: a 16-bit count, at least 1, of 32-bit ids. */
-    void WidgetList()
+    /* A widget list, of at least one id. */
+    EditresWidgetPath Path()
     {
         const unsigned long count = Get(2);
-        ok_ = ok_ && count > 0;
-        for (unsigned long i = 0; ok_ && i < count; i++)
-            Get(4);
+        /* Every id must be there before any room is made for them. */
+        if (!ok_ || count == 0 || (size_ - pos_) / 4 < count) {
+            ok_ = false;
+            return {};
+        }
+        EditresWidgetPath path(count);
+        for (std::uint32_t &id : path)
+            id = Get(4);
+        return path;
     }
 
-    void WidgetLists()
+    /* A count of widget lists, no fewer than least, and the lists. */
+    std::vector<EditresWidgetPath> Paths(unsigned long least)
     {
-        for (unsigned long count = Get(2); ok_ && count > 0; count--)
-            WidgetList();
+        const unsigned long count = Get(2);
+        ok_ = ok_ && count >= least;
+        std::vector<EditresWidgetPath> paths;
+        for (unsigned long i = 0; ok_ && i < count; i++)
+            paths.push_back(Path());
+        return paths;
+    }
+
+    short Signed16()
+    {
+        const std::uint32_t value = Get(2);
+        return static_cast<short>(value >= 0x8000 ? static_cast<long>(value) - 0x10000 : static_cast<long>(value));
     }
 
 private:
@@ -70,46 +78,54 @@ private:
     bool ok_ = true;
 };
 
+EditresReading Failure(std::string message) { return {EditresReading::kFailure, {}, std::move(message)}; }
+
 } // namespace
 
-bool EditresRequestParses(const unsigned char *data, unsigned long length)
+EditresReading ReadEditresRequest(const unsigned char *data, unsigned long length, unsigned char serial)
 {
     if (length < kHeaderSize)
-        return false;
+        return Failure(kEditresImproper);
     Fields header(data, kHeaderSize);
-    header.Get(1); /* the serial, which libXmu matches with the message's */
-    const unsigned long command = header.Get(1);
-    const unsigned long size = header.Get(4);
-    if (size > length - kHeaderSize)
-        return false;
-    Fields body(data + kHeaderSize, size);
-    switch (command) {
-    case kSendWidgetTree:
+    EditresRequest request;
+    request.serial = static_cast<unsigned char>(header.Get(1));
+    if (request.serial != serial)
+        return {EditresReading::kIgnored, {}, {}};
+    const std::uint32_t command = header.Get(1);
+    if (header.Get(4) != length - kHeaderSize)
+        return Failure(kEditresImproper);
+    request.command = static_cast<EditresCommand>(command);
+    Fields body(data + kHeaderSize, length - kHeaderSize);
+    switch (request.command) {
+    case EditresCommand::kSendWidgetTree:
         break;
-    case kSetValues: {
-        body.String();
-        const bool isString = body.String("String");
-        body.String();
-        body.WidgetLists();
-        return body.ok() && isString;
-    }
-    case kGetResources:
-    case kGetGeometry:
-        body.WidgetLists();
+    case EditresCommand::kSetValues:
+        request.name = body.String();
+        request.type = body.String();
+        request.value = body.String();
+        request.widgets = body.Paths(0);
+        /* A value of any other type would go into the widget as raw bytes
+         * (a callback list or a pointer among them). */
+        if (request.type != "String")
+            return Failure(kEditresImproper);
         break;
-    case kFindChild:
-        body.WidgetList();
-        body.Get(2);
-        body.Get(2);
+    case EditresCommand::kGetResources:
+    case EditresCommand::kGetGeometry:
+        request.widgets = body.Paths(0);
         break;
-    case kGetValues:
-        body.String();
-        if (body.Get(2) == 0)
-            return false;
-        body.WidgetList();
+    case EditresCommand::kFindChild:
+        request.widgets.push_back(body.Path());
+        request.x = body.Signed16();
+        request.y = body.Signed16();
+        break;
+    case EditresCommand::kGetValues:
+        request.name = body.String();
+        request.widgets = body.Paths(1);
         break;
     default:
-        break;
+        return Failure("Unknown Protocol request " + std::to_string(command) + ".");
     }
-    return body.ok();
+    if (!body.ok() || !body.AtEnd())
+        return Failure(kEditresImproper);
+    return {EditresReading::kRequest, std::move(request), {}};
 }

@@ -18,6 +18,7 @@
 #include "EditresClient.h"
 #include "LeakCheck.h"
 #include "Program.h"
+#include "RequestBytes.h"
 
 namespace {
 
@@ -25,35 +26,6 @@ constexpr const char *kImproper = "Client: Improperly formatted protocol request
 constexpr const char *kNoWidget = "This widget no longer exists in the client.";
 
 enum Command : unsigned char { kSetValues = 1, kGetResources = 2, kFindChild = 4, kGetValues = 5 };
-
-/* The big-endian fields of a request body. */
-class Body {
-public:
-    Body &U8(unsigned v)
-    {
-        bytes_.push_back(static_cast<unsigned char>(v));
-        return *this;
-    }
-    Body &U16(unsigned v) { return U8(v >> 8).U8(v); }
-    Body &U32(std::uint32_t v) { return U16(v >> 16).U16(v & 0xffff); }
-    Body &Str(const std::string &s)
-    {
-        U16(static_cast<unsigned>(s.size()));
-        bytes_.insert(bytes_.end(), s.begin(), s.end());
-        return *this;
-    }
-    Body &Path(const editres::WidgetPath &path)
-    {
-        U16(static_cast<unsigned>(path.size()));
-        for (std::uint32_t id : path)
-            U32(id);
-        return *this;
-    }
-    const std::vector<unsigned char> &Bytes() const { return bytes_; }
-
-private:
-    std::vector<unsigned char> bytes_;
-};
 
 /* A whole request: the header, whose length claims extra bytes more than the body holds, and the body. */
 std::vector<unsigned char> Request(unsigned char serial, unsigned char command, const Body &body,

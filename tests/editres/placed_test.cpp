@@ -1,0 +1,199 @@
+/*
+ * The programs' editres answer in process, on a widget tree laid out where
+ * the test chooses: the shell's id has its top bit set, and each generation
+ * lies in a 4 GiB region of its own (Placed.h), so nothing depends on where
+ * the heap lies.  Every widget must be found from the ids editres sends,
+ * wherever it lies, and no other list may name it.
+ */
+#include <gtest/gtest.h>
+
+#include <X11/IntrinsicP.h>
+#include <X11/ShellP.h>
+#include <X11/StringDefs.h>
+
+#include "Editres.h"
+#include "EditresClient.h"
+#include "InProcess.h"
+#include "Placed.h"
+
+namespace {
+
+/* ---- Widgets where the test puts them ---- */
+
+/* A composite widget and nothing more. */
+CompositeClassRec placedClassRec = {
+    {
+        /* superclass */ reinterpret_cast<WidgetClass>(&compositeClassRec),
+        /* class_name */ "Placed",
+        /* widget_size */ sizeof(CompositeRec),
+        /* class_initialize */ nullptr,
+        /* class_part_initialize */ nullptr,
+        /* class_inited */ False,
+        /* initialize */ nullptr,
+        /* initialize_hook */ nullptr,
+        /* realize */ XtInheritRealize,
+        /* actions */ nullptr,
+        /* num_actions */ 0,
+        /* resources */ nullptr,
+        /* num_resources */ 0,
+        /* xrm_class */ NULLQUARK,
+        /* compress_motion */ False,
+        /* compress_exposure */ False,
+        /* compress_enterleave */ False,
+        /* visible_interest */ False,
+        /* destroy */ nullptr,
+        /* resize */ nullptr,
+        /* expose */ nullptr,
+        /* set_values */ nullptr,
+        /* set_values_hook */ nullptr,
+        /* set_values_almost */ XtInheritSetValuesAlmost,
+        /* get_values_hook */ nullptr,
+        /* accept_focus */ nullptr,
+        /* version */ XtVersion,
+        /* callback_private */ nullptr,
+        /* tm_table */ nullptr,
+        /* query_geometry */ XtInheritQueryGeometry,
+        /* display_accelerator */ XtInheritDisplayAccelerator,
+        /* extension */ nullptr,
+    },
+    {
+        /* geometry_manager */ XtInheritGeometryManager,
+        /* change_managed */ XtInheritChangeManaged,
+        /* insert_child */ XtInheritInsertChild,
+        /* delete_child */ XtInheritDeleteChild,
+        /* extension */ nullptr,
+    },
+};
+
+/* The low halves of the three generations, and the upper halves' steps. */
+constexpr unsigned long kShellLow = 0x80001000UL;
+constexpr unsigned long kChildLow = 0x80002000UL;
+constexpr unsigned long kGrandchildLow = 0x00003000UL;
+constexpr unsigned long kRegion = 1UL << 32;
+
+/* shell (top bit set) -> child (next region, top bit set) -> grandchild (the region after, top bit clear). */
+class PlacedTree : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        const unsigned long base = MapPlaces({kShellLow, kRegion + kChildLow, 2 * kRegion + kGrandchildLow});
+
+        Display *display = OpenAsTallyrod(&app);
+        ASSERT_NE(display, nullptr);
+        Arg size[2];
+        XtSetArg(size[0], XtNwidth, 100);
+        XtSetArg(size[1], XtNheight, 100);
+        const auto composite = reinterpret_cast<WidgetClass>(&placedClassRec);
+        {
+            const Placement at(applicationShellWidgetClass, base + kShellLow);
+            shell = XtAppCreateShell("tallyrod", "Abacus", applicationShellWidgetClass, display, size, 2);
+        }
+        {
+            const Placement at(composite, base + kRegion + kChildLow);
+            child = XtCreateManagedWidget("child", composite, shell, size, 2);
+        }
+        {
+            const Placement at(composite, base + 2 * kRegion + kGrandchildLow);
+            grandchild = XtCreateManagedWidget("grandchild", composite, child, size, 2);
+        }
+        AnswerEditres(shell);
+        XtRealizeWidget(shell);
+    }
+
+    static unsigned long Address(Widget w) { return reinterpret_cast<unsigned long>(w); }
+    static std::uint32_t Id(Widget w) { return static_cast<std::uint32_t>(Address(w)); }
+
+    static XtAppContext app;
+    static Widget shell, child, grandchild;
+};
+
+XtAppContext PlacedTree::app = nullptr;
+Widget PlacedTree::shell = nullptr;
+Widget PlacedTree::child = nullptr;
+Widget PlacedTree::grandchild = nullptr;
+
+TEST_F(PlacedTree, LiesWhereTheTestPutIt)
+{
+    EXPECT_EQ(Address(shell) & 0xffffffffUL, kShellLow);
+    EXPECT_EQ(Address(child) & 0xffffffffUL, kChildLow);
+    EXPECT_EQ(Address(grandchild) & 0xffffffffUL, kGrandchildLow);
+    EXPECT_EQ(Address(child) >> 32, (Address(shell) >> 32) + 1);
+    EXPECT_EQ(Address(grandchild) >> 32, (Address(shell) >> 32) + 2);
+}
+
+/* ---- Through the handler, as editres asks ---- */
+
+class Asked : public PlacedTree {
+protected:
+    void SetUp() override { AnswerWhileWaiting(client, app); }
+    editres::Client client;
+};
+
+TEST_F(Asked, EveryWidgetIsFoundWhereverItLies)
+{
+    const auto tree = client.Tree(XtWindow(shell));
+    ASSERT_TRUE(tree) << client.Error();
+    ASSERT_EQ(tree->size(), 3u);
+    EXPECT_EQ(tree->at(2).path, (editres::WidgetPath{Id(shell), Id(child), Id(grandchild)}));
+    for (const editres::TreeEntry &entry : *tree) {
+        SCOPED_TRACE(entry.name);
+        const auto resources = client.GetResources(XtWindow(shell), entry.path);
+        ASSERT_TRUE(resources) << client.Error();
+        EXPECT_EQ(resources->error, "");
+        EXPECT_EQ(client.GetValue(XtWindow(shell), entry.path, "width"), "100") << client.Error();
+    }
+}
+
+/* A list that names a widget gets its geometry; any other, the message. */
+TEST_F(Asked, AListNamesTheWidgetOfEachIdUnderTheOneBefore)
+{
+    const std::uint32_t shellId = Id(shell), childId = Id(child), grandchildId = Id(grandchild);
+    const struct {
+        const char *name;
+        editres::WidgetPath path;
+        bool found;
+    } cases[] = {
+        {"the grandchild", {shellId, childId, grandchildId}, true},
+        {"the child", {shellId, childId}, true},
+        {"the shell alone", {shellId}, true},
+        {"an id no child has", {shellId, 0x1234}, false},
+        {"the grandchild as the shell's child", {shellId, grandchildId}, false},
+        {"the child as its own child", {shellId, childId, childId}, false},
+        {"a child under a shell of another id", {0x80001001, childId}, false},
+        {"the child's id with its top bit clear", {shellId, childId & 0x7fffffffu}, false},
+        {"the child beyond the grandchild", {shellId, childId, grandchildId, childId}, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<unsigned char> request = {1, 3, 0, 0, 0, 0, 0, 1};
+        request.push_back(static_cast<unsigned char>(c.path.size() >> 8));
+        request.push_back(static_cast<unsigned char>(c.path.size()));
+        for (std::uint32_t id : c.path)
+            for (int shift = 24; shift >= 0; shift -= 8)
+                request.push_back(static_cast<unsigned char>(id >> shift));
+        request[5] = static_cast<unsigned char>(request.size() - 6);
+        const auto answer = client.Send(XtWindow(shell), request, {1});
+        ASSERT_TRUE(answer) << client.Error();
+        ASSERT_EQ(answer->type, 0);
+        /* The count, the list as it was sent, then 0 and the geometry or 1 and the message. */
+        const std::vector<unsigned char> list(request.begin() + 8, request.end());
+        ASSERT_GT(answer->body.size(), 2 + list.size());
+        EXPECT_EQ(std::vector<unsigned char>(answer->body.begin() + 2, answer->body.begin() + 2 + static_cast<long>(list.size())), list);
+        const std::vector<unsigned char> rest(answer->body.begin() + 2 + static_cast<long>(list.size()), answer->body.end());
+        if (c.found) {
+            /* Shown, 100 x 100. */
+            ASSERT_EQ(rest.size(), 12u);
+            EXPECT_EQ(rest[0], 0);
+            EXPECT_EQ(rest[1], 1);
+            EXPECT_EQ(std::vector<unsigned char>(rest.begin() + 6, rest.begin() + 10),
+                      (std::vector<unsigned char>{0, 100, 0, 100}));
+        } else {
+            ASSERT_FALSE(rest.empty());
+            EXPECT_EQ(rest[0], 1);
+            editres::Answer message{0, {rest.begin() + 1, rest.end()}};
+            EXPECT_EQ(message.Text(), "This widget no longer exists in the client.");
+        }
+    }
+}
+
+} // namespace
