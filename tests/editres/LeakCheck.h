@@ -2,7 +2,7 @@
  * Test support: the leak check of the programs started while it lives sees
  * whole stacks (through libraries without frame pointers) and the suite's
  * suppressions, so that it reports the programs' own leaks and none of
- * libXmu's (tests/lsan.supp).
+ * the X libraries' (tests/lsan.supp).
  */
 #ifndef TALLYROD_EDITRES_LEAK_CHECK_H
 #define TALLYROD_EDITRES_LEAK_CHECK_H

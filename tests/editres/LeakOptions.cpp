@@ -2,8 +2,8 @@
  * Test support, for a process that answers editres itself: its leak check
  * (in a sanitizer build) sees whole stacks, through libraries without frame
  * pointers, and takes the suite's suppressions, so that it reports the
- * process's own leaks and none of libXmu's (tests/lsan.supp).  Options in
- * the environment still come after these.
+ * process's own leaks and none of the X libraries' (tests/lsan.supp).
+ * Options in the environment still come after these.
  */
 extern "C" const char *__asan_default_options() { return "fast_unwind_on_malloc=0"; }
 
