@@ -1,8 +1,7 @@
 /*
  * What the programs take from library internals that no installed header
  * promises, one routine for each; doc/couplings.md lists them with what each
- * relies on and when it can go.  The editres mend is in EditresMend.h, the
- * Motif ones in MotifFix.h.
+ * relies on and when it can go.  The Motif ones are in MotifFix.h.
  */
 #ifndef TALLYROD_LIBFIX_H
 #define TALLYROD_LIBFIX_H

@@ -1,5 +1,5 @@
 /*
- * tallyrodm answers editres with libXmu's handler instead of Motif's.
+ * tallyrodm answers editres with the programs' own answer instead of Motif's.
  *
  * Motif 2.3.8 puts its own editres handler, _XmEditResCheckMessages, on
  * every shell it makes (VendorShell's initialize).  It is a copy of
@@ -12,11 +12,12 @@
  * below 4 GiB, where no widget lies: the tree (which names no widget)
  * comes, and every request about a widget (the resource box, GetValues,
  * SetValues) is answered "This widget no longer exists in the client.".
+ * It also trusts every count and length a request gives, as libXmu does.
  *
- * The mend: Motif's handler comes off the shell and libXmu's answers, as in
- * tallyrod, behind the programs' checks and with libXmu's reading of widget
- * lists mended (EditresIds.cpp).  Motif's handler does nothing libXmu's does
- * not, and so both programs answer through the same code.
+ * The mend: Motif's handler comes off the shell and the programs' answer
+ * takes its place (common/Editres.cpp), as in tallyrod.  Motif's handler
+ * does nothing that answer does not, and so both programs answer through
+ * the same code.
  */
 #include "MotifFix.h"
 

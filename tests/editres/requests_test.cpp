@@ -7,7 +7,8 @@
  * reads one widget, and FindChild, which names one, are refused without
  * it); everything else is refused with the protocol's failure.  The
  * program then still answers a well-formed request, and ends at q with
- * status 0 and no word from the sanitizers.
+ * status 0 and no word from the sanitizers.  And the resource editresBlock
+ * refuses what it says.
  */
 #include <gtest/gtest.h>
 
@@ -234,5 +235,43 @@ INSTANTIATE_TEST_SUITE_P(Commands, MalformedRequests,
                          [](const testing::TestParamInfo<std::tuple<Binary, Table>> &info) {
                              return std::get<0>(info.param).name + "_" + std::get<1>(info.param).command;
                          });
+
+/* editresBlock refuses new values, or every request; the program goes on. */
+class EditresBlock : public testing::TestWithParam<Binary> {};
+
+TEST_P(EditresBlock, RefusesNewValuesOrEveryRequest)
+{
+    for (const char *block : {"setValues", "ALL", "none"}) {
+        SCOPED_TRACE(block);
+        Program program(GetParam().path, GetParam().name,
+                        {"-bars", "6", "-xrm", std::string("*editresBlock: ") + block});
+        const Window abacus = program.FindAbacus(GetParam().motif);
+        ASSERT_NE(abacus, 0u) << program.Stderr();
+        const Window shell = program.Shell();
+        XSync(program.display(), False);
+        editres::Client client;
+        const bool all = std::string(block) == "ALL";
+        const auto tree = client.Tree(shell);
+        EXPECT_EQ(tree.has_value(), !all) << client.Error();
+        if (all) {
+            EXPECT_EQ(client.Error(), "the program answered: This client has blocked all Editres commands.");
+        } else {
+            ASSERT_TRUE(tree);
+            const auto entry = editres::FindEntry(*tree, "abacus");
+            ASSERT_TRUE(entry);
+            const bool setValues = std::string(block) == "setValues";
+            const auto set = client.SetValue(shell, entry->path, "bars", "4");
+            EXPECT_EQ(set.has_value(), !setValues);
+            if (setValues) {
+                EXPECT_EQ(client.Error(), "the program answered: This client has blocked all SetValues requests.");
+            }
+            EXPECT_EQ(client.GetValue(shell, entry->path, "bars"), setValues ? "0x00000006" : "0x00000004");
+        }
+        user::TypeQuit(program.display(), abacus);
+        EXPECT_EQ(program.Wait(), 0) << program.Stderr();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EditresBlock, testing::ValuesIn(Binaries()), BinaryName);
 
 } // namespace

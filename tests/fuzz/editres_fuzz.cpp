@@ -1,15 +1,15 @@
 /*
  * The programs' editres answer, given any request.  In this process, on the
  * live display named by DISPLAY: a shell with the abacus under it, answering
- * through AnswerEditres as tallyrod's does (the message check, the request
- * check, the mended reading of widget lists and libXmu's own handler), and
- * an editres client on a second connection that announces each request,
- * gives its bytes when the shell fetches them and waits for the answer.
- * The shell and the abacus lie at fixed addresses (ids 0x80001000 and
- * 0x80002000, the abacus 4 GiB above the shell), so that the seeds can name
- * them.  Every request must be answered, with a well-formed reply of one of
- * the protocol's three types; one that does not parse, with libXmu's
- * failure; and the sanitizers must stay silent.
+ * through AnswerEditres as tallyrod's does (the message check, the reading
+ * of the request and the answer on the tree), and an editres client on a
+ * second connection that announces each request, gives its bytes when the
+ * shell fetches them and waits for the answer.  The shell and the abacus
+ * lie at fixed addresses (ids 0x80001000 and 0x80002000, the abacus 4 GiB
+ * above the shell), so that the seeds can name them.  Every request must be
+ * answered, with a reply of one of the protocol's three types; one that does
+ * not parse, with the failure its reading gives; a list of entries with as
+ * many entries as the request named; and the sanitizers must stay silent.
  *
  * Input: the request's bytes, header and all (serial, command, length,
  * body); its first byte is also the serial the message announces.  A new
@@ -34,7 +34,6 @@ namespace {
 
 constexpr unsigned long kShellAddress = 0x80001000UL;
 constexpr unsigned long kAbacusAddress = (1UL << 32) + 0x80002000UL;
-constexpr const char *kImproper = "Client: Improperly formatted protocol request";
 
 XtAppContext app = nullptr;
 Widget shell = nullptr;
@@ -108,8 +107,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         Fault("no answer: " + client->Error());
     if (answer->type > 2)
         Fault("an answer of type " + std::to_string(answer->type));
-    if (!EditresRequestParses(data, size) && (answer->type != 1 || answer->Text() != kImproper))
+    const EditresReading reading = ReadEditresRequest(data, size, serial);
+    if (reading.outcome == EditresReading::kFailure && (answer->type != 1 || answer->Text() != reading.failure))
         Fault("a request that does not parse answered with type " + std::to_string(answer->type) + ": " +
               answer->Text());
+    if (reading.outcome != EditresReading::kRequest)
+        return 0;
+    /* SetValues, GetResources and GetGeometry: a list of entries, one for
+     * each widget named (SetValues: one for each message). */
+    const EditresCommand command = reading.request.command;
+    if (command == EditresCommand::kSetValues || command == EditresCommand::kGetResources ||
+        command == EditresCommand::kGetGeometry) {
+        if (answer->type != 0 || answer->body.size() < 2)
+            Fault("a list answered with type " + std::to_string(answer->type));
+        const unsigned long entries = Field(answer->body.data(), 0, 2);
+        const unsigned long named = reading.request.widgets.size();
+        if (command != EditresCommand::kSetValues && entries != named)
+            Fault(std::to_string(named) + " widgets named, " + std::to_string(entries) + " answered");
+    }
     return 0;
 }
