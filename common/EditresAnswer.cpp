@@ -54,7 +54,6 @@ public:
         bytes_[at] = static_cast<unsigned char>(count >> 8);
         bytes_[at + 1] = static_cast<unsigned char>(count);
     }
-    std::size_t Size() const { return bytes_.size(); }
     std::vector<unsigned char> Take() { return std::move(bytes_); }
 
 private:
@@ -218,24 +217,28 @@ std::string WithParams(const char *message, const String *params, Cardinal count
     return text;
 }
 
+/* A text of a warning, as the C library's printf writes a null one. */
+std::string Given(const char *text) { return text != nullptr ? text : "(null)"; }
+
 void SetValuesWarning(String name, String type, String warningClass, String message, String *params,
                       Cardinal *count)
 {
     const EditresRequest &request = *setting->request;
+    const std::string warning = Given(name);
     std::string text;
-    if (strcmp(name, "unknownType") == 0) {
+    if (warning == "unknownType") {
         text = "The `" + request.name + "' resource is not used by this widget.";
-    } else if (strcmp(name, "noColormap") == 0) {
+    } else if (warning == "noColormap") {
         text = WithParams(message != nullptr ? message : "", params, count != nullptr ? *count : 0);
-    } else if (strcmp(name, "conversionFailed") == 0 || strcmp(name, "conversionError") == 0) {
+    } else if (warning == "conversionFailed" || warning == "conversionError") {
         /* libXmu compares the value, not its type, with "String". */
         if (request.value.c_str() == std::string(XtRString))
             text = "Could not convert the string '" + request.value + "' for the `" + request.name + "' resource.";
         else
             text = "Could not convert the `" + request.name + "' resource.";
     } else {
-        text = std::string("Name: ") + name + ", Type: " + type + ", Class: " + warningClass +
-               ", Msg: " + (message != nullptr ? message : "");
+        text = "Name: " + warning + ", Type: " + Given(type) + ", Class: " + Given(warningClass) +
+               ", Msg: " + Given(message);
     }
     ++*setting->count;
     setting->out->PutPath(*setting->path);
