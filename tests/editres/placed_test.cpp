@@ -7,6 +7,9 @@
  */
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <X11/IntrinsicP.h>
 #include <X11/ShellP.h>
 #include <X11/StringDefs.h>
@@ -194,6 +197,63 @@ TEST_F(Asked, AListNamesTheWidgetOfEachIdUnderTheOneBefore)
             EXPECT_EQ(message.Text(), "This widget no longer exists in the client.");
         }
     }
+}
+
+/* ---- An X error caused by an answer ---- */
+
+std::vector<std::string> warnings;
+
+void Warned(String name, String, String, String, String *, Cardinal *) { warnings.emplace_back(name); }
+
+/* A window destroyed behind the toolkit's back: asking the server about it
+ * is refused, and the program writes a warning, answers the failure for
+ * that widget and goes on. */
+TEST(AnswerOfAWindowGoneBehindTheToolkit, IsAFailureWithAWarningAndTheProgramGoesOn)
+{
+    XtAppContext app = nullptr;
+    Display *display = OpenAsTallyrod(&app);
+    ASSERT_NE(display, nullptr);
+    const XtErrorMsgHandler previous = XtAppSetWarningMsgHandler(app, Warned);
+    warnings.clear();
+    Arg size[2];
+    XtSetArg(size[0], XtNwidth, 100);
+    XtSetArg(size[1], XtNheight, 100);
+    const auto composite = reinterpret_cast<WidgetClass>(&placedClassRec);
+    Widget shell = XtAppCreateShell("tallyrod", "Abacus", applicationShellWidgetClass, display, size, 2);
+    Widget box = XtCreateManagedWidget("box", composite, shell, size, 2);
+    /* Realized with its parent, not mapped: only the server knows whether it shows. */
+    Widget hidden = XtCreateWidget("hidden", composite, box, size, 2);
+    AnswerEditres(shell);
+    XtRealizeWidget(shell);
+    XSync(display, False); /* the windows are there before another client destroys one */
+    {
+        editres::Client client;
+        AnswerWhileWaiting(client, app);
+        XDestroyWindow(client.display(), XtWindow(hidden));
+        XSync(client.display(), False);
+        std::vector<unsigned char> request = {1, 3, 0, 0, 0, 0, 0, 1, 0, 3};
+        for (Widget w : {shell, box, hidden})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                request.push_back(static_cast<unsigned char>(reinterpret_cast<unsigned long>(w) >> shift));
+        request[5] = static_cast<unsigned char>(request.size() - 6);
+        const auto answer = client.Send(XtWindow(shell), request, {1});
+        ASSERT_TRUE(answer) << client.Error();
+        ASSERT_EQ(answer->type, 0);
+        /* The count, the list as it was sent, 1 and the message. */
+        const std::vector<unsigned char> list(request.begin() + 8, request.end());
+        ASSERT_GT(answer->body.size(), 3 + list.size());
+        EXPECT_EQ(answer->body[2 + list.size()], 1);
+        editres::Answer message{1, {answer->body.begin() + 3 + static_cast<long>(list.size()), answer->body.end()}};
+        EXPECT_EQ(message.Text(), "XGetWindowAttributes failed.");
+        EXPECT_EQ(warnings, std::vector<std::string>{"editresXError"});
+        /* And the program still answers. */
+        EXPECT_TRUE(client.Tree(XtWindow(shell))) << client.Error();
+    }
+    /* The windows go; the connection stays, as the placed tree's does (the
+     * toolkit would lose what it keeps of the selections the shell took). */
+    XtDestroyWidget(shell);
+    XSync(display, False);
+    XtAppSetWarningMsgHandler(app, previous);
 }
 
 } // namespace
