@@ -7,6 +7,8 @@
  */
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,27 @@
 #include "EditresClient.h"
 #include "InProcess.h"
 #include "Placed.h"
+#include "RequestBytes.h"
 
 namespace {
+
+/* GetGeometry of one widget through the answer: what the answer gives after
+ * the widget's list (0 and the geometry, or 1 and a message), or nothing
+ * when it is not a formatted answer about that one list. */
+std::optional<std::vector<unsigned char>> AskGeometry(editres::Client &client, Window shell,
+                                                      const editres::WidgetPath &path)
+{
+    Body body;
+    body.U16(1).Path(path);
+    Body request;
+    request.U8(1).U8(3).U32(static_cast<std::uint32_t>(body.Bytes().size())).Raw(body.Bytes());
+    const auto answer = client.Send(shell, request.Bytes(), {1});
+    if (!answer || answer->type != 0 || answer->body.size() < body.Bytes().size() ||
+        !std::equal(body.Bytes().begin(), body.Bytes().end(), answer->body.begin()))
+        return std::nullopt;
+    return std::vector<unsigned char>(answer->body.begin() + static_cast<long>(body.Bytes().size()),
+                                      answer->body.end());
+}
 
 /* ---- Widgets where the test puts them ---- */
 
@@ -168,21 +189,9 @@ TEST_F(Asked, AListNamesTheWidgetOfEachIdUnderTheOneBefore)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<unsigned char> request = {1, 3, 0, 0, 0, 0, 0, 1};
-        request.push_back(static_cast<unsigned char>(c.path.size() >> 8));
-        request.push_back(static_cast<unsigned char>(c.path.size()));
-        for (std::uint32_t id : c.path)
-            for (int shift = 24; shift >= 0; shift -= 8)
-                request.push_back(static_cast<unsigned char>(id >> shift));
-        request[5] = static_cast<unsigned char>(request.size() - 6);
-        const auto answer = client.Send(XtWindow(shell), request, {1});
-        ASSERT_TRUE(answer) << client.Error();
-        ASSERT_EQ(answer->type, 0);
-        /* The count, the list as it was sent, then 0 and the geometry or 1 and the message. */
-        const std::vector<unsigned char> list(request.begin() + 8, request.end());
-        ASSERT_GT(answer->body.size(), 2 + list.size());
-        EXPECT_EQ(std::vector<unsigned char>(answer->body.begin() + 2, answer->body.begin() + 2 + static_cast<long>(list.size())), list);
-        const std::vector<unsigned char> rest(answer->body.begin() + 2 + static_cast<long>(list.size()), answer->body.end());
+        const auto geometry = AskGeometry(client, XtWindow(shell), c.path);
+        ASSERT_TRUE(geometry) << client.Error();
+        const std::vector<unsigned char> &rest = *geometry;
         if (c.found) {
             /* Shown, 100 x 100. */
             ASSERT_EQ(rest.size(), 12u);
@@ -231,19 +240,13 @@ TEST(AnswerOfAWindowGoneBehindTheToolkit, IsAFailureWithAWarningAndTheProgramGoe
         AnswerWhileWaiting(client, app);
         XDestroyWindow(client.display(), XtWindow(hidden));
         XSync(client.display(), False);
-        std::vector<unsigned char> request = {1, 3, 0, 0, 0, 0, 0, 1, 0, 3};
-        for (Widget w : {shell, box, hidden})
-            for (int shift = 24; shift >= 0; shift -= 8)
-                request.push_back(static_cast<unsigned char>(reinterpret_cast<unsigned long>(w) >> shift));
-        request[5] = static_cast<unsigned char>(request.size() - 6);
-        const auto answer = client.Send(XtWindow(shell), request, {1});
-        ASSERT_TRUE(answer) << client.Error();
-        ASSERT_EQ(answer->type, 0);
-        /* The count, the list as it was sent, 1 and the message. */
-        const std::vector<unsigned char> list(request.begin() + 8, request.end());
-        ASSERT_GT(answer->body.size(), 3 + list.size());
-        EXPECT_EQ(answer->body[2 + list.size()], 1);
-        editres::Answer message{1, {answer->body.begin() + 3 + static_cast<long>(list.size()), answer->body.end()}};
+        const auto Id = [](Widget w) { return static_cast<std::uint32_t>(reinterpret_cast<unsigned long>(w)); };
+        const auto geometry = AskGeometry(client, XtWindow(shell), {Id(shell), Id(box), Id(hidden)});
+        ASSERT_TRUE(geometry) << client.Error();
+        /* 1 and the message. */
+        ASSERT_FALSE(geometry->empty());
+        EXPECT_EQ(geometry->at(0), 1);
+        editres::Answer message{1, {geometry->begin() + 1, geometry->end()}};
         EXPECT_EQ(message.Text(), "XGetWindowAttributes failed.");
         EXPECT_EQ(warnings, std::vector<std::string>{"editresXError"});
         /* And the program still answers. */
