@@ -27,7 +27,7 @@ enum Block : int { kBlockNone = 0, kBlockSetValues = 1, kBlockAll = 2 };
 /* What the answer keeps for one shell. */
 struct Answerer {
     Widget shell = nullptr;
-    Atom message = None; /* "Editres", at the first client message */
+    Atom message = None;  /* "Editres", at the first client message */
     bool started = false; /* the protocol's atoms and editresBlock, at the first editres message */
     Atom command = None, protocol = None, clientValue = None;
     int block = kBlockNone;
@@ -41,7 +41,8 @@ std::vector<Answerer *> answerers;
 
 Answerer *Of(Widget w)
 {
-    const auto found = std::find_if(answerers.begin(), answerers.end(), [w](Answerer *a) { return a->shell == w; });
+    const auto found =
+        std::find_if(answerers.begin(), answerers.end(), [w](Answerer *a) { return a->shell == w; });
     return found != answerers.end() ? *found : nullptr;
 }
 
@@ -68,8 +69,8 @@ Boolean CvtStringToBlock(Display *display, XrmValue *, Cardinal *, XrmValue *fro
     } else {
         String params[] = {const_cast<char *>(text)};
         Cardinal count = 1;
-        XtAppWarningMsg(XtDisplayToApplicationContext(display), "CvtStringToBlock", "unknownValue", "EditresError",
-                        "Could not convert string \"%s\" to EditresBlock.", params, &count);
+        XtAppWarningMsg(XtDisplayToApplicationContext(display), "CvtStringToBlock", "unknownValue",
+                        "EditresError", "Could not convert string \"%s\" to EditresBlock.", params, &count);
         return False;
     }
     if (to->addr != nullptr) {
@@ -95,8 +96,13 @@ void Start(Answerer &answerer)
     answerer.protocol = atoms[2];
     answerer.clientValue = atoms[3];
 
-    static XtResource blockResource = {"editresBlock", "EditresBlock", "EditresBlock", sizeof(int), 0,
-                                       XtRImmediate, reinterpret_cast<XtPointer>(kBlockNone)};
+    static XtResource blockResource = {"editresBlock",
+                                       "EditresBlock",
+                                       "EditresBlock",
+                                       sizeof(int),
+                                       0,
+                                       XtRImmediate,
+                                       reinterpret_cast<XtPointer>(kBlockNone)};
     XtAppSetTypeConverter(XtWidgetToApplicationContext(answerer.shell), XtRString, "EditresBlock",
                           CvtStringToBlock, nullptr, 0, XtCacheAll, nullptr);
     XtGetApplicationResources(answerer.shell, &answerer.block, &blockResource, 1, nullptr, 0);
@@ -105,8 +111,8 @@ void Start(Answerer &answerer)
 
 /* ---- The reply ---- */
 
-Boolean ConvertReply(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value, unsigned long *length,
-                     int *format)
+Boolean ConvertReply(Widget w, Atom *selection, Atom *target, Atom *type, XtPointer *value,
+                     unsigned long *length, int *format)
 {
     Answerer *answerer = Of(w);
     if (answerer == nullptr || *target != answerer->clientValue)

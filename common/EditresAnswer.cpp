@@ -113,7 +113,8 @@ std::vector<Widget> Children(Widget parent, bool popups)
         children.assign(composite.children, composite.children + composite.num_children);
     }
     if (popups && XtIsWidget(parent))
-        children.insert(children.end(), parent->core.popup_list, parent->core.popup_list + parent->core.num_popups);
+        children.insert(children.end(), parent->core.popup_list,
+                        parent->core.popup_list + parent->core.num_popups);
     if (!XtIsWidget(parent))
         return children;
 
@@ -164,7 +165,8 @@ void PutTree(Widget w, Stream &out, unsigned &count)
     out.PutPath(PathOf(w));
     out.PutString(XtName(w));
     const char *className = XtClass(w)->core_class.class_name;
-    if (XtIsApplicationShell(w) && reinterpret_cast<ApplicationShellWidget>(w)->application.c_class != nullptr)
+    if (XtIsApplicationShell(w) &&
+        reinterpret_cast<ApplicationShellWidget>(w)->application.c_class != nullptr)
         className = reinterpret_cast<ApplicationShellWidget>(w)->application.c_class;
     out.PutString(className);
     if (!XtIsWidget(w))
@@ -233,7 +235,8 @@ void SetValuesWarning(String name, String type, String warningClass, String mess
     } else if (warning == "conversionFailed" || warning == "conversionError") {
         /* libXmu compares the value, not its type, with "String". */
         if (request.value.c_str() == std::string(XtRString))
-            text = "Could not convert the string '" + request.value + "' for the `" + request.name + "' resource.";
+            text = "Could not convert the string '" + request.value + "' for the `" + request.name +
+                   "' resource.";
         else
             text = "Could not convert the `" + request.name + "' resource.";
     } else {
@@ -389,7 +392,8 @@ bool Holds(Widget child, int x, int y, Position *childX, Position *childY)
             attributes.map_state != IsViewable)
             return false;
     }
-    return x >= *childX && x < *childX + width + 2 * border && y >= *childY && y < *childY + height + 2 * border;
+    return x >= *childX && x < *childX + width + 2 * border && y >= *childY &&
+           y < *childY + height + 2 * border;
 }
 
 /* The last descendant of parent that holds the point, in parent's coordinates. */
@@ -447,7 +451,8 @@ bool FindResource(Widget w, const std::string &name, XtResource *found)
 }
 
 /* A resource's value as the widget gives it, of the resource's size. */
-template <typename T> long Value(Widget w, const char *name, T *value)
+template <typename T>
+long Value(Widget w, const char *name, T *value)
 {
     Arg arg;
     XtSetArg(arg, name, value);

@@ -68,7 +68,8 @@ public:
     short Signed16()
     {
         const std::uint32_t value = Get(2);
-        return static_cast<short>(value >= 0x8000 ? static_cast<long>(value) - 0x10000 : static_cast<long>(value));
+        return static_cast<short>(value >= 0x8000 ? static_cast<long>(value) - 0x10000
+                                                  : static_cast<long>(value));
     }
 
 private:

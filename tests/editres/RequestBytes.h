@@ -45,4 +45,15 @@ private:
     std::vector<unsigned char> bytes_;
 };
 
+/* A whole request: the header, whose length claims more bytes than the
+ * body holds (fewer, when negative), and the body. */
+inline std::vector<unsigned char> Request(unsigned char serial, unsigned char command, const Body &body,
+                                          long more = 0)
+{
+    Body request;
+    request.U8(serial).U8(command).U32(
+        static_cast<std::uint32_t>(static_cast<long>(body.Bytes().size()) + more));
+    return request.Raw(body.Bytes()).Bytes();
+}
+
 #endif

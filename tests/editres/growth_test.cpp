@@ -59,8 +59,8 @@ TEST_P(EditresMemory, TreeAndValueRequestsLeaveTheResidentSizeFlat)
     RecordProperty("residentKilobytesBefore", std::to_string(before));
     RecordProperty("residentKilobytesAfter", std::to_string(after));
     EXPECT_LE(after - before, kMostGrowthKiB)
-        << before << " kB after " << kWarmUp << " requests of each kind, " << after << " kB after " << kMeasured
-        << " more";
+        << before << " kB after " << kWarmUp << " requests of each kind, " << after << " kB after "
+        << kMeasured << " more";
     user::TypeQuit(program.display(), abacus);
     EXPECT_EQ(program.Wait(), 0) << program.Stderr();
 }

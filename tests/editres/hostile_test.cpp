@@ -27,17 +27,6 @@ constexpr const char *kNoWidget = "This widget no longer exists in the client.";
 
 enum Command : unsigned char { kSetValues = 1, kGetResources = 2, kFindChild = 4, kGetValues = 5 };
 
-/* A whole request: the header, whose length claims extra bytes more than the body holds, and the body. */
-std::vector<unsigned char> Request(unsigned char serial, unsigned char command, const Body &body,
-                                   std::uint32_t extra = 0)
-{
-    Body header;
-    header.U8(serial).U8(command).U32(static_cast<std::uint32_t>(body.Bytes().size()) + extra);
-    std::vector<unsigned char> bytes = header.Bytes();
-    bytes.insert(bytes.end(), body.Bytes().begin(), body.Bytes().end());
-    return bytes;
-}
-
 struct RequestCase {
     const char *name;
     /* The request, for the abacus' widget path. */

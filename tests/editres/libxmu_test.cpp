@@ -43,8 +43,8 @@ extern "C" const char *__lsan_default_suppressions()
 namespace {
 
 /* A composite widget that takes objects as children, and nothing more. */
-CompositeClassExtensionRec boxTakesObjects = {nullptr, NULLQUARK, XtCompositeExtensionVersion,
-                                              sizeof(CompositeClassExtensionRec), True, False};
+CompositeClassExtensionRec boxTakesObjects = {
+    nullptr, NULLQUARK, XtCompositeExtensionVersion, sizeof(CompositeClassExtensionRec), True, False};
 
 CompositeClassRec boxClassRec = {
     {
@@ -177,9 +177,9 @@ protected:
     /* Only libXmu's answer, for what it leaves behind. */
     void AskLibXmu(unsigned char command, const Body &body)
     {
-        Body request;
-        request.U8(++serial_).U8(command).U32(static_cast<std::uint32_t>(body.Bytes().size())).Raw(body.Bytes());
-        ASSERT_TRUE(client.Send(XtWindow(shell), request.Bytes(), {serial_})) << client.Error();
+        ++serial_;
+        ASSERT_TRUE(client.Send(XtWindow(shell), Request(serial_, command, body), {serial_}))
+            << client.Error();
     }
 
     /* The same, with the programs asked ours (of the same shape: a new value
@@ -189,16 +189,11 @@ protected:
     {
         SCOPED_TRACE(what);
         const unsigned char serial = ++serial_;
-        const auto Request = [&](const Body &body) {
-            Body request;
-            request.U8(serial).U8(command).U32(static_cast<std::uint32_t>(body.Bytes().size())).Raw(body.Bytes());
-            return request.Bytes();
-        };
         /* libXmu puts back the shell's upper half in every id once it has sent the tree. */
         ASSERT_TRUE(client.Tree(XtWindow(shell))) << client.Error();
-        const auto libXmu = client.Send(XtWindow(shell), Request(libXmuBody), {serial});
+        const auto libXmu = client.Send(XtWindow(shell), Request(serial, command, libXmuBody), {serial});
         ASSERT_TRUE(libXmu) << client.Error();
-        const std::vector<unsigned char> ourRequest = Request(ourBody);
+        const std::vector<unsigned char> ourRequest = Request(serial, command, ourBody);
         const EditresReading reading = ReadEditresRequest(ourRequest.data(), ourRequest.size(), serial);
         ASSERT_EQ(reading.outcome, EditresReading::kRequest);
         const EditresAnswer ours = AnswerEditresRequest(shell, reading.request);
@@ -259,14 +254,29 @@ TEST_F(AnswerBesideLibXmu, ValuesOfEveryKind)
         Widget widget;
         const char *name;
     } values[] = {
-        {abacus, XtNbars},          {abacus, XtNwidth},      {abacus, XtNx},           {abacus, XtNbeadColor},
-        {abacus, XtNselectCallback}, {abacus, XtNdestroyCallback}, {abacus, XtNmappedWhenManaged},
-        {abacus, "noSuchResource"}, {abacus, XtNtranslations}, {shell, XtNtitle},        {shell, XtNgeometry},
-        {shell, XtNiconName},       {rect, XtNwidth},        {rect, XtNborderWidth},   {hidden, XtNx},
-        {popup, XtNtitle},          {popupChild, XtNheight}, {box, XtNchildren},       {box, XtNnumChildren},
+        {abacus, XtNbars},
+        {abacus, XtNwidth},
+        {abacus, XtNx},
+        {abacus, XtNbeadColor},
+        {abacus, XtNselectCallback},
+        {abacus, XtNdestroyCallback},
+        {abacus, XtNmappedWhenManaged},
+        {abacus, "noSuchResource"},
+        {abacus, XtNtranslations},
+        {shell, XtNtitle},
+        {shell, XtNgeometry},
+        {shell, XtNiconName},
+        {rect, XtNwidth},
+        {rect, XtNborderWidth},
+        {hidden, XtNx},
+        {popup, XtNtitle},
+        {popupChild, XtNheight},
+        {box, XtNchildren},
+        {box, XtNnumChildren},
     };
     for (const auto &v : values)
-        ExpectSameAnswer(std::string(XtName(v.widget)) + " " + v.name, 5, Body().Str(v.name).U16(1).Path(Path(v.widget)));
+        ExpectSameAnswer(std::string(XtName(v.widget)) + " " + v.name, 5,
+                         Body().Str(v.name).U16(1).Path(Path(v.widget)));
     ExpectSameAnswer("a widget none has", 5, Body().Str(XtNwidth).U16(1).Path({Path(shell).at(0), 0x1234}));
 }
 
@@ -282,14 +292,10 @@ TEST_F(AnswerBesideLibXmu, NewValuesAndTheirMessages)
         const char *value;
         const char *ours;
     } values[] = {
-        {XtNbars, "6", "6"},
-        {XtNbars, "4294967301", "4294967302"},
-        {XtNbars, "String", "String"},
-        {XtNbars, "twelve", "thirteen"},
-        {"noSuchResource", "1", "1"},
-        {XtNbeadColor, "no such colour", "no such color"},
-        {XtNbeadColor, "red", "red"},
-        {XtNbars, "12", "12"},
+        {XtNbars, "6", "6"},           {XtNbars, "4294967301", "4294967302"},
+        {XtNbars, "String", "String"}, {XtNbars, "twelve", "thirteen"},
+        {"noSuchResource", "1", "1"},  {XtNbeadColor, "no such colour", "no such color"},
+        {XtNbeadColor, "red", "red"},  {XtNbars, "12", "12"},
     };
     for (const auto &v : values) {
         const std::string what = std::string(v.name) + " = " + v.value;
@@ -297,8 +303,14 @@ TEST_F(AnswerBesideLibXmu, NewValuesAndTheirMessages)
             return std::move(Body().Str(v.name).Str("String").Str(value).U16(1).Path(Path(abacus)));
         };
         const auto Three = [&](const char *value) {
-            return std::move(
-                Body().Str(v.name).Str("String").Str(value).U16(3).Path(Path(abacus)).Path({0x1234}).Path(Path(rect)));
+            return std::move(Body()
+                                 .Str(v.name)
+                                 .Str("String")
+                                 .Str(value)
+                                 .U16(3)
+                                 .Path(Path(abacus))
+                                 .Path({0x1234})
+                                 .Path(Path(rect)));
         };
         if (std::string(v.value) == v.ours) {
             AskLibXmu(1, One(v.value));
@@ -307,7 +319,8 @@ TEST_F(AnswerBesideLibXmu, NewValuesAndTheirMessages)
         ExpectSameAnswer(what + " on the abacus", 1, One(v.value), One(v.ours));
         ExpectSameAnswer(what + " on three", 1, Three(v.value), Three(v.ours));
     }
-    ExpectSameAnswer("a title", 1, Body().Str(XtNtitle).Str("String").Str("tallyrod =12").U16(1).Path(Path(shell)));
+    ExpectSameAnswer("a title", 1,
+                     Body().Str(XtNtitle).Str("String").Str("tallyrod =12").U16(1).Path(Path(shell)));
 }
 
 TEST_F(AnswerBesideLibXmu, TheWidgetAtAPoint)
@@ -328,7 +341,9 @@ TEST_F(AnswerBesideLibXmu, TheWidgetAtAPoint)
     };
     for (const auto &p : points) {
         Body body;
-        body.Path(Path(p.from)).U16(static_cast<unsigned>(p.point.first)).U16(static_cast<unsigned>(p.point.second));
+        body.Path(Path(p.from))
+            .U16(static_cast<unsigned>(p.point.first))
+            .U16(static_cast<unsigned>(p.point.second));
         ExpectSameAnswer(p.name, 4, body);
     }
     ExpectSameAnswer("of a widget none has", 4, Body().Path({0x1234}).U16(10).U16(10));

@@ -32,9 +32,7 @@ std::optional<std::vector<unsigned char>> AskGeometry(editres::Client &client, W
 {
     Body body;
     body.U16(1).Path(path);
-    Body request;
-    request.U8(1).U8(3).U32(static_cast<std::uint32_t>(body.Bytes().size())).Raw(body.Bytes());
-    const auto answer = client.Send(shell, request.Bytes(), {1});
+    const auto answer = client.Send(shell, Request(1, 3, body), {1});
     if (!answer || answer->type != 0 || answer->body.size() < body.Bytes().size() ||
         !std::equal(body.Bytes().begin(), body.Bytes().end(), answer->body.begin()))
         return std::nullopt;
@@ -240,7 +238,9 @@ TEST(AnswerOfAWindowGoneBehindTheToolkit, IsAFailureWithAWarningAndTheProgramGoe
         AnswerWhileWaiting(client, app);
         XDestroyWindow(client.display(), XtWindow(hidden));
         XSync(client.display(), False);
-        const auto Id = [](Widget w) { return static_cast<std::uint32_t>(reinterpret_cast<unsigned long>(w)); };
+        const auto Id = [](Widget w) {
+            return static_cast<std::uint32_t>(reinterpret_cast<unsigned long>(w));
+        };
         const auto geometry = AskGeometry(client, XtWindow(shell), {Id(shell), Id(box), Id(hidden)});
         ASSERT_TRUE(geometry) << client.Error();
         /* 1 and the message. */

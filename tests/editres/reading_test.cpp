@@ -14,13 +14,6 @@
 
 namespace {
 
-std::vector<unsigned char> Request(unsigned char serial, unsigned char command, const Body &body)
-{
-    Body request;
-    request.U8(serial).U8(command).U32(static_cast<std::uint32_t>(body.Bytes().size())).Raw(body.Bytes());
-    return request.Bytes();
-}
-
 EditresReading Read(const std::vector<unsigned char> &bytes, unsigned char serial)
 {
     return ReadEditresRequest(bytes.data(), bytes.size(), serial);
@@ -43,8 +36,7 @@ TEST(EditresReading, GivesEveryFieldOfAWellFormedRequest)
     EXPECT_EQ(set.request.name, "beadColor");
     EXPECT_EQ(set.request.type, "String");
     EXPECT_EQ(set.request.value, "red");
-    EXPECT_EQ(set.request.widgets,
-              (std::vector<EditresWidgetPath>{{0x80001000u, 0xfffffff0u}, {0x1u}}));
+    EXPECT_EQ(set.request.widgets, (std::vector<EditresWidgetPath>{{0x80001000u, 0xfffffff0u}, {0x1u}}));
 
     /* A point's coordinates are signed: root coordinates left of and above the screen. */
     const EditresReading find = Read(Request(4, 4, Body().Path({0x80001000u}).U16(0xfffb).U16(0x8000)), 4);

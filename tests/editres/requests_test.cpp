@@ -36,13 +36,10 @@ enum Command : unsigned char {
     kGetValues = 5,
 };
 
-/* The request: serial 7, the command, the header's length (the body's own,
- * plus more), the body. */
+/* Every request has the serial 7. */
 std::vector<unsigned char> Request(unsigned char command, const Body &body, long more = 0)
 {
-    Body request;
-    request.U8(7).U8(command).U32(static_cast<std::uint32_t>(static_cast<long>(body.Bytes().size()) + more));
-    return request.Raw(body.Bytes()).Bytes();
+    return Request(7, command, body, more);
 }
 
 struct Expected {
@@ -78,14 +75,19 @@ const std::vector<Case> kTreeCases = {
          return r;
      },
      kRefused},
-    {"five bytes of a header", [](P) { return std::vector<unsigned char>{7, 0, 0, 0, 0}; }, kRefused},
+    {"five bytes of a header",
+     [](P) {
+         return std::vector<unsigned char>{7, 0, 0, 0, 0};
+     },
+     kRefused},
     {"one byte", [](P) { return std::vector<unsigned char>{7}; }, kRefused},
 };
 
 const std::vector<Case> kSetValuesCases = {
     {"no entries", [](P) { return Request(kSetValues, SetBars().U16(0)); }, kNoEntries},
     {"an entry of no ids", [](P) { return Request(kSetValues, SetBars().U16(1).Path({})); }, kRefused},
-    {"two entries counted, one sent", [](P a) { return Request(kSetValues, SetBars().U16(2).Path(a)); }, kRefused},
+    {"two entries counted, one sent", [](P a) { return Request(kSetValues, SetBars().U16(2).Path(a)); },
+     kRefused},
     {"65535 entries counted, one sent", [](P a) { return Request(kSetValues, SetBars().U16(65535).Path(a)); },
      kRefused},
     {"an entry of 65535 ids, one sent",
@@ -98,17 +100,18 @@ const std::vector<Case> kSetValuesCases = {
      },
      kRefused},
     {"no count", [](P) { return Request(kSetValues, SetBars()); }, kRefused},
-    {"a name longer than the bytes", [](P) { return Request(kSetValues, Body().Text(60000, "bars")); }, kRefused},
+    {"a name longer than the bytes", [](P) { return Request(kSetValues, Body().Text(60000, "bars")); },
+     kRefused},
     {"a value longer than the bytes",
      [](P) { return Request(kSetValues, Body().Str("bars").Str("String").Text(5, "6")); }, kRefused},
     {"no type", [](P) { return Request(kSetValues, Body().Str("bars")); }, kRefused},
     {"a value of another type than String",
      [](P a) { return Request(kSetValues, Body().Str("bars").Str("Int").Str("\6\0\0\0").U16(1).Path(a)); },
      kRefused},
-    {"a header that claims one more byte", [](P a) { return Request(kSetValues, SetBars().U16(1).Path(a), 1); },
-     kRefused},
-    {"a header that claims one byte less", [](P a) { return Request(kSetValues, SetBars().U16(1).Path(a), -1); },
-     kRefused},
+    {"a header that claims one more byte",
+     [](P a) { return Request(kSetValues, SetBars().U16(1).Path(a), 1); }, kRefused},
+    {"a header that claims one byte less",
+     [](P a) { return Request(kSetValues, SetBars().U16(1).Path(a), -1); }, kRefused},
     {"a byte after the entries", [](P a) { return Request(kSetValues, SetBars().U16(1).Path(a).U8(0)); },
      kRefused},
 };
@@ -141,8 +144,8 @@ const std::vector<Case> kGetGeometryCases = {
      [](P a) { return Request(kGetGeometry, Body().U16(1).Path(static_cast<unsigned>(a.size()) + 1, a)); },
      kRefused},
     {"a count cut in half", [](P) { return Request(kGetGeometry, Body().U8(0)); }, kRefused},
-    {"a header that claims one more byte", [](P a) { return Request(kGetGeometry, Body().U16(1).Path(a), 1); },
-     kRefused},
+    {"a header that claims one more byte",
+     [](P a) { return Request(kGetGeometry, Body().U16(1).Path(a), 1); }, kRefused},
     {"two bytes after the entries", [](P a) { return Request(kGetGeometry, Body().U16(1).Path(a).U16(0)); },
      kRefused},
 };
@@ -164,10 +167,11 @@ const std::vector<Case> kGetValuesCases = {
     {"no entries", [](P) { return Request(kGetValues, Body().Str("bars").U16(0)); }, kRefused},
     {"no entries and a list", [](P a) { return Request(kGetValues, Body().Str("bars").U16(0).Path(a)); },
      kRefused},
-    {"an entry of no ids", [](P) { return Request(kGetValues, Body().Str("bars").U16(1).Path({})); }, kRefused},
-    {"the count and no list", [](P) { return Request(kGetValues, Body().Str("bars").U16(1)); }, kRefused},
-    {"two entries counted, one sent", [](P a) { return Request(kGetValues, Body().Str("bars").U16(2).Path(a)); },
+    {"an entry of no ids", [](P) { return Request(kGetValues, Body().Str("bars").U16(1).Path({})); },
      kRefused},
+    {"the count and no list", [](P) { return Request(kGetValues, Body().Str("bars").U16(1)); }, kRefused},
+    {"two entries counted, one sent",
+     [](P a) { return Request(kGetValues, Body().Str("bars").U16(2).Path(a)); }, kRefused},
     {"an entry of 65535 ids, one sent",
      [](P a) { return Request(kGetValues, Body().Str("bars").U16(1).Path(65535, {a.at(0)})); }, kRefused},
     {"only the name", [](P) { return Request(kGetValues, Body().Str("bars")); }, kRefused},
@@ -175,13 +179,14 @@ const std::vector<Case> kGetValuesCases = {
     {"an empty body", [](P) { return Request(kGetValues, Body()); }, kRefused},
     {"a header that claims 60000 more bytes",
      [](P a) { return Request(kGetValues, Body().Str("bars").U16(1).Path(a), 60000); }, kRefused},
-    {"a byte after the entry", [](P a) { return Request(kGetValues, Body().Str("bars").U16(1).Path(a).U8(0)); },
-     kRefused},
+    {"a byte after the entry",
+     [](P a) { return Request(kGetValues, Body().Str("bars").U16(1).Path(a).U8(0)); }, kRefused},
 };
 
 const std::vector<Case> kUnknownCases = {
     {"command 6", [](P) { return Request(6, Body()); }, {1, {}, "Unknown Protocol request 6."}},
-    {"command 255 with a body", [](P a) { return Request(255, Body().U16(1).Path(a)); },
+    {"command 255 with a body",
+     [](P a) { return Request(255, Body().U16(1).Path(a)); },
      {1, {}, "Unknown Protocol request 255."}},
     {"command 9 whose header claims more than came", [](P) { return Request(9, Body(), 100); }, kRefused},
 };
@@ -192,8 +197,9 @@ struct Table {
 };
 
 const Table kTables[] = {
-    {"SendWidgetTree", &kTreeCases}, {"SetValues", &kSetValuesCases}, {"GetResources", &kGetResourcesCases},
-    {"GetGeometry", &kGetGeometryCases}, {"FindChild", &kFindChildCases}, {"GetValues", &kGetValuesCases},
+    {"SendWidgetTree", &kTreeCases},       {"SetValues", &kSetValuesCases},
+    {"GetResources", &kGetResourcesCases}, {"GetGeometry", &kGetGeometryCases},
+    {"FindChild", &kFindChildCases},       {"GetValues", &kGetValuesCases},
     {"UnknownCommand", &kUnknownCases},
 };
 
@@ -263,7 +269,8 @@ TEST_P(EditresBlock, RefusesNewValuesOrEveryRequest)
             const auto set = client.SetValue(shell, entry->path, "bars", "4");
             EXPECT_EQ(set.has_value(), !setValues);
             if (setValues) {
-                EXPECT_EQ(client.Error(), "the program answered: This client has blocked all SetValues requests.");
+                EXPECT_EQ(client.Error(),
+                          "the program answered: This client has blocked all SetValues requests.");
             }
             EXPECT_EQ(client.GetValue(shell, entry->path, "bars"), setValues ? "0x00000006" : "0x00000004");
         }

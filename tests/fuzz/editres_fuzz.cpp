@@ -108,7 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (answer->type > 2)
         Fault("an answer of type " + std::to_string(answer->type));
     const EditresReading reading = ReadEditresRequest(data, size, serial);
-    if (reading.outcome == EditresReading::kFailure && (answer->type != 1 || answer->Text() != reading.failure))
+    if (reading.outcome == EditresReading::kFailure &&
+        (answer->type != 1 || answer->Text() != reading.failure))
         Fault("a request that does not parse answered with type " + std::to_string(answer->type) + ": " +
               answer->Text());
     if (reading.outcome != EditresReading::kRequest)
