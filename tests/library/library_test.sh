@@ -7,6 +7,10 @@
 #   headers    the installed headers compile as C89 and as C++98, the
 #              strictest dialects the toolkit's own headers accept
 #   symbols    the library's SONAME, exported names and libraries
+#   abi        the library and its headers as the baseline of this
+#              architecture has them (abi/, tests/library/abi.sh); skipped
+#              where there is no baseline, no libabigail or no debugging
+#              information
 #   package    a program built through find_package(tallyrod)
 #   consumer   resources, the first report, a click and q in a C program
 #   subclass   a class built on AbacusP.h draws what an Abacus draws
@@ -16,7 +20,7 @@
 set -euo pipefail
 
 : "${STAGE:?}" "${WORK:?}" "${SOURCE_DIR:?}" "${PREFIX:?}" "${LIBDIR:?}" "${LIBRARY_VERSION:?}"
-: "${SANITIZED:?}" "${WINDOW_COLOURS:?}"
+: "${SANITIZED:?}" "${WINDOW_COLOURS:?}" "${INCLUDEDIR:?}"
 CONSUMER_CFLAGS=${CONSUMER_CFLAGS:-}
 
 suite=library check=${1:?usage: library_test.sh CHECK}
@@ -161,6 +165,28 @@ symbols)
   [ "$SANITIZED" = ON ] && allowed='^(libXt\.so\.6|libX11\.so\.6|libc\.so\.6|libm\.so\.6|libgcc_s\.so\.1|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+|libstdc\+\+\.so\.6)$'
   others=$(grep -vE "$allowed" <<<"$needed" || true)
   [ -z "$others" ] || fail "the library links more than libXt and libX11: $others"
+  finish
+  ;;
+
+abi)
+  # What a host or a subclass built against the released library sees:
+  # the records' sizes and offsets, the exported names and their types.
+  skip() {
+    echo "library.abi skipped: $*"
+    exit 77
+  }
+  command -v abidiff >/dev/null && command -v abidw >/dev/null ||
+    skip "libabigail's abidw and abidiff are not installed (abigail-tools)"
+  [ -n "${ABI_ARCH:-}" ] || skip "the compiler names no multiarch triplet, by which the baselines are kept"
+  baseline="$SOURCE_DIR/abi/$ABI_ARCH.abi"
+  [ -f "$baseline" ] ||
+    skip "no baseline for $ABI_ARCH in abi/ (scripts/abi-baseline.sh writes one on a machine of that architecture)"
+  readelf -S --wide "$library" | grep -q '\.debug_info' ||
+    skip "the library was built without debugging information, which the comparison reads (-g)"
+  if ! out=$(bash "$SOURCE_DIR/tests/library/abi.sh" compare "$baseline" "$library" "$STAGE$INCLUDEDIR/tallyrod" 2>&1); then
+    echo "$out" >&2
+    fail "the ABI differs from abi/$ABI_ARCH.abi: an incompatible change needs a new SONAME and a new baseline"
+  fi
   finish
   ;;
 
