@@ -72,6 +72,11 @@ if [ "$named" != "$upstream" ]; then
       "$version" "$commit" "$upstream" "$trailer" "$date"; cat "$changelog"; } >"$changelog.new"
     mv "$changelog.new" "$changelog"
   fi
+  # On the way to a release the symbols come with the snapshot's version,
+  # not the release's, which is greater than the package's own.
+  case "$named" in
+  *~git*) sed -i "s/ ${upstream//./\\.}\$/ $named/" "$src/debian/libtallyrod1.symbols" ;;
+  esac
   echo "A snapshot: the packages are of version $version" >&2
 fi
 
