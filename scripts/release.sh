@@ -15,7 +15,7 @@
 #                               commits after its tag;
 #   tallyrod-VERSION~gitN.HASH  a commit on the way to VERSION, not yet
 #                               released, N commits after the last release
-#                               (after the first commit, before any);
+#                               (or all its commits, before the first);
 # HASH is the commit's abbreviated id.  Those sort before and after VERSION
 # as Debian's versions do.
 #
@@ -90,6 +90,13 @@ version=$(version_of "$id")
 [ -n "$version" ] || { note "no project version in $commit's CMakeLists.txt"; exit 1; }
 hash=$(git rev-parse --short=7 "$id")
 tag="v$version"
+# The name of a snapshot on the way to the version: the commits since the
+# last release tagged before it, or all of them.
+on_the_way() {
+  local since
+  since=$(git describe --tags --abbrev=0 --match 'v[0-9]*' "$id" 2>/dev/null || true)
+  echo "$version~git$(git rev-list --count "${since:+$since..}$id").$hash"
+}
 
 if tagged=$(git rev-parse -q --verify "refs/tags/$tag^{commit}"); then
   if [ "$tagged" = "$id" ]; then
@@ -102,16 +109,14 @@ if tagged=$(git rev-parse -q --verify "refs/tags/$tag^{commit}"); then
     name=$version
     why="the release of $version"
   elif git merge-base --is-ancestor "$id" "$tagged"; then
-    since=$(git describe --tags --abbrev=0 --match 'v[0-9]*' "$id" 2>/dev/null || true)
-    name="$version~git$(git rev-list --count "${since:+$since..}$id").$hash"
+    name=$(on_the_way)
     why="a commit before the release of $version ($tag)"
   else
     name="$version+git$(git rev-list --count "$tagged..$id").$hash"
     why="a snapshot after the release of $version ($tag, $(git rev-parse --short=7 "$tagged"))"
   fi
 else
-  since=$(git describe --tags --abbrev=0 --match 'v[0-9]*' "$id" 2>/dev/null || true)
-  name="$version~git$(git rev-list --count "${since:+$since..}$id").$hash"
+  name=$(on_the_way)
   problems=$(not_a_release "$id" "$version")
   if [ -z "$problems" ]; then
     why="the release of $version once tagged ($tag does not exist yet: git tag -a $tag -m \"tallyrod $version\" $hash)"
