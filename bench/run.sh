@@ -56,7 +56,7 @@ raw=$out/raw.txt
 : >"$raw"
 
 echo "== building in $build" >&2
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLYROD_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALLYROD_BENCH=ON >/dev/null
 targets=(tallyrod probe refpaint barext slowlink counter_bench)
 have_motif=0
 if cmake --build "$build" --target help | grep '^\.\.\. tallyrodm$' >/dev/null; then

@@ -2,6 +2,8 @@
 # Installs the Debian packages a purpose needs, when some are missing; runs
 # apt-get through sudo when not root.
 #   scripts/deps.sh build     compile the programs, the library and its example
+#   scripts/deps.sh abi       build, and the baseline of the library's ABI
+#                             (scripts/abi-baseline.sh)
 #   scripts/deps.sh run       build, and run a program without a display
 #                             (scripts/run.sh: Xvfb, a screenshot)
 #   scripts/deps.sh [test]    run, and the whole test suite with the fuzzers
@@ -12,10 +14,11 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev libxaw7-dev)
+abi=("${build[@]}" abigail-tools)
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
 # The titles are checked in locales a fresh machine may lack (locales-all).
 test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
-  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all)
+  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all abigail-tools)
 bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)
 release=("${test[@]}" git xz-utils)
 # The package build runs the test suite under xvfb-run (xauth); the check of
@@ -24,12 +27,13 @@ package=("${release[@]}" build-essential debhelper dpkg-dev fakeroot lintian dev
 
 case "${1:-test}" in
   build) packages=("${build[@]}") ;;
+  abi) packages=("${abi[@]}") ;;
   run) packages=("${run[@]}") ;;
   test) packages=("${test[@]}") ;;
   bench) packages=("${bench[@]}") ;;
   release) packages=("${release[@]}") ;;
   package) packages=("${package[@]}") ;;
-  *) echo "usage: $0 [build|run|test|bench|release|package]" >&2; exit 2 ;;
+  *) echo "usage: $0 [build|abi|run|test|bench|release|package]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -31,24 +31,54 @@ out=${TALLYROD_DEB_DIR:-$top/out/deb}
 version=$(dpkg-parsechangelog -l "$top/debian/changelog" -S Version)
 upstream=${version%-*}
 work="$out/build"
-src="$work/tallyrod-$upstream"
 
-# The source package is the release tarball of this version as its orig
-# tarball, and the tree's debian/ (committed or not, less what git ignores).
-"$top/scripts/release.sh"
-tarball="$top/out/release/tallyrod-$upstream.tar.xz"
-[ -f "$tarball" ] || {
-  echo "debian/changelog is for $upstream, which is not the project version in CMakeLists.txt" >&2
+# The source package is the tarball of the release, or of a snapshot
+# (scripts/release.sh names it), as its orig tarball, and the tree's debian/
+# (committed or not, less what git ignores).
+named=$("$top/scripts/release.sh" --version)
+case "$named" in
+"$upstream" | "$upstream~git"* | "$upstream+git"*) ;;
+*)
+  echo "debian/changelog is for $upstream, which is not the project version in CMakeLists.txt ($named)" >&2
   exit 1
-}
+  ;;
+esac
+"$top/scripts/release.sh"
+tarball="$top/out/release/tallyrod-$named.tar.xz"
+src="$work/tallyrod-$named"
 rm -rf "$work" "$out/debug"
 rm -f "$out"/*.deb "$out"/*.changes "$out"/*.buildinfo "$out"/*.dsc "$out"/*.tar.*
 mkdir -p "$work"
-cp "$tarball" "$work/tallyrod_$upstream.orig.tar.xz"
-tar -xf "$work/tallyrod_$upstream.orig.tar.xz" -C "$work"
+cp "$tarball" "$work/tallyrod_$named.orig.tar.xz"
+tar -xf "$work/tallyrod_$named.orig.tar.xz" -C "$work"
 (cd "$top" && git ls-files -z --cached --others --exclude-standard debian |
   while IFS= read -r -d '' f; do [ -e "$f" ] && printf '%s\0' "$f"; done |
   tar --null -T - -cf -) | tar -xf - -C "$src"
+# A snapshot's packages are of its version, UNRELEASED: the changelog's
+# first entry renamed while it is UNRELEASED itself (the version on its
+# way), or a new entry above a released one.
+if [ "$named" != "$upstream" ]; then
+  changelog="$src/debian/changelog"
+  commit=${named##*.}
+  date=$(TZ=UTC date -R -d "@$(git -C "$top" log -1 --format=%ct "$commit")")
+  trailer=$(grep -m 1 '^ -- ' "$changelog" | sed 's/^\( -- .*>\)  .*/\1/')
+  if [ "$(dpkg-parsechangelog -l "$changelog" -S Distribution)" = UNRELEASED ]; then
+    sed -i -e "1s/(${version//./\\.})/($named-${version##*-})/" \
+      -e "0,/^ -- .*/s//$trailer  $date/" "$changelog"
+    version="$named-${version##*-}"
+  else
+    version="$named-1"
+    { printf 'tallyrod (%s) UNRELEASED; urgency=medium\n\n  * Snapshot of commit %s, after %s.\n\n%s  %s\n\n' \
+      "$version" "$commit" "$upstream" "$trailer" "$date"; cat "$changelog"; } >"$changelog.new"
+    mv "$changelog.new" "$changelog"
+  fi
+  # On the way to a release the symbols come with the snapshot's version,
+  # not the release's, which is greater than the package's own.
+  case "$named" in
+  *~git*) sed -i "s/ ${upstream//./\\.}\$/ $named/" "$src/debian/libtallyrod1.symbols" ;;
+  esac
+  echo "A snapshot: the packages are of version $version" >&2
+fi
 
 # What Build-Depends names and is missing is installed, for the profiles of
 # this build (nocheck in DEB_BUILD_OPTIONS or DEB_BUILD_PROFILES).

@@ -13,7 +13,7 @@ case "${1:-}" in tallyrod | tallyrodm) program=$1; shift ;; esac
 
 # A build directory of its own, without the tests and the benchmarks, so
 # that the settings of build/ stay as the user made them.
-cmake -S "$top" -B "$top/build-run" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_TESTS=OFF -DTALLYROD_BENCH=OFF >/dev/null
+cmake -S "$top" -B "$top/build-run" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$top/build-run" -j"$(nproc)" --target "$program" >/dev/null
 binary="$top/build-run/$program/$program"
 # The resource files of the source tree, so that "-xrm '*customization: -color'" works from it.

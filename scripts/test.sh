@@ -22,7 +22,8 @@ for variant in normal sanitize; do
   sanitize=OFF
   [ "$variant" = sanitize ] && sanitize=ON
   echo "== $variant build"
-  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_SANITIZE=$sanitize >/dev/null
+  # The benchmarks are built too, not run: the suite sees that they still build.
+  cmake -S "$top" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTALLYROD_SANITIZE=$sanitize -DTALLYROD_BENCH=ON >/dev/null
   cmake --build "$dir" -j"$jobs"
   echo "== $variant tests"
   (cd "$dir" && ctest --output-on-failure -j"$jobs" --timeout 600) || status=1

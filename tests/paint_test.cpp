@@ -37,7 +37,7 @@ TEST_P(Layout, FollowsTheWindowSize)
 {
     const LayoutCase &c = GetParam();
     AbacusHost host(c.resources, c.width, c.height, false);
-    const WideLayout &l = *host.part().layout;
+    const WideLayout &l = host.part().priv->layout;
     EXPECT_EQ(l.gapX, 8);
     EXPECT_EQ(l.gapY, 2);
     EXPECT_EQ(l.pitchX, c.pitchX);
@@ -85,9 +85,9 @@ TEST(Layout, ResizeLaysOutAnew)
     host.WaitForFirstReport();
     XtResizeWidget(host.shell(), 99, 200, 0);
     host.Flush();
-    EXPECT_EQ(host.part().layout->pitchX, 8);
-    EXPECT_EQ(host.part().layout->originX, -2);
-    EXPECT_EQ(host.part().layout->width, 99);
+    EXPECT_EQ(host.part().priv->layout.pitchX, 8);
+    EXPECT_EQ(host.part().priv->layout.originX, -2);
+    EXPECT_EQ(host.part().priv->layout.width, 99);
 }
 
 /* A realized abacus at rest whose requests a test records. */

@@ -270,7 +270,7 @@ TEST_F(SetValues, BeadGroupResetsBeadsAndLaysOutAnew)
     EXPECT_EQ(host.Digits(), std::string(14, '0'));
     EXPECT_EQ(a.decks[DECK_BOTTOM].slots, 9);
     /* 6 and 9 slots in 200 rows: (200 - 6) / 15 rows a slot */
-    EXPECT_EQ(a.layout->pitchY, 12) << "the layout follows the new slot counts at once";
+    EXPECT_EQ(a.priv->layout.pitchY, 12) << "the layout follows the new slot counts at once";
     host.WaitForFirstReport();
     EXPECT_EQ(host.reports, std::vector<std::string>{"0"}) << "the redisplay reports the zero counter";
 }
@@ -283,9 +283,9 @@ TEST_F(SetValues, BeadGroupWithARefusedSizeIsLaidOutForTheSizeKept)
     ASSERT_EQ(host.abacus()->core.width, 400);
     const AbacusPart &a = host.part();
     /* 5 rails in 400 columns: (400 - 8) / 5 columns a rail */
-    EXPECT_EQ(a.layout->pitchX, 78);
-    EXPECT_EQ(a.layout->frameWidth, 400);
-    EXPECT_EQ(a.layout->originX, 1);
+    EXPECT_EQ(a.priv->layout.pitchX, 78);
+    EXPECT_EQ(a.priv->layout.frameWidth, 400);
+    EXPECT_EQ(a.priv->layout.originX, 1);
 }
 
 TEST_F(SetValues, ColourWithARefusedSizeRepaintsInPlace)
@@ -317,7 +317,7 @@ TEST(SetValuesOversized, ForegroundWithARefusedSizeRepaintsTheWholeFrame)
     ASSERT_EQ(host.abacus()->core.width, 400);
     host.Flush();
     const std::vector<unsigned long> inPlace = host.Pixels();
-    EXPECT_EQ(host.PixelAt(300, host.part().layout->originY), host.Color("green"));
+    EXPECT_EQ(host.PixelAt(300, host.part().priv->layout.originY), host.Color("green"));
     host.reports.clear();
     XClearArea(host.display(), XtWindow(host.widget()), 0, 0, 0, 0, True);
     host.WaitForFirstReport();
@@ -329,8 +329,8 @@ TEST_F(SetValues, BeadGroupWithAGrantedSizeIsLaidOutForTheNewSize)
     XtVaSetValues(host.shell(), XtNallowShellResize, True, nullptr);
     XtVaSetValues(host.widget(), XtNwidth, 900, XtNbars, 5, nullptr);
     ASSERT_EQ(host.abacus()->core.width, 900);
-    EXPECT_EQ(host.part().layout->pitchX, 178);
-    EXPECT_EQ(host.part().layout->frameWidth, 900);
+    EXPECT_EQ(host.part().priv->layout.pitchX, 178);
+    EXPECT_EQ(host.part().priv->layout.frameWidth, 900);
 }
 
 TEST_F(SetValues, RepairedValueEqualToTheCurrentIsNoChange)
@@ -353,7 +353,7 @@ TEST_F(SetValues, ColourAndBarsTogetherRebuildWithoutRepaintInPlace)
     EXPECT_TRUE(host.reports.empty());
     EXPECT_EQ(host.Foreground(host.part().beadGC), host.Color("magenta"));
     EXPECT_EQ(host.part().digitCount, 6);
-    EXPECT_EQ(host.part().layout->pitchX, 130);
+    EXPECT_EQ(host.part().priv->layout.pitchX, 130);
 }
 
 TEST(SetValuesUnrealized, ColourChangeRenewsGCsAndDrawsNothing)

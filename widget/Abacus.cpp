@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -246,10 +247,12 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
     a.decks[DECK_BOTTOM].counted = nullptr;
     a.decks[DECK_TOP].counted = nullptr;
     a.digits = nullptr;
-    a.rebuilds = 0;
-    a.layout = static_cast<WideLayout *>(malloc(sizeof(WideLayout)));
-    if (a.layout == nullptr)
+    /* malloc and a placement new, not operator new: the library links no C++
+     * runtime. */
+    void *priv = malloc(sizeof(AbacusPrivate));
+    if (priv == nullptr)
         AbacusOutOfMemory();
+    a.priv = new (priv) AbacusPrivate();
     ValidateResources(w);
     RebuildBeads(w);
     a.frameGC = GetColorGC(w, a.foreground);
@@ -275,8 +278,9 @@ void Destroy(Widget widget)
     }
     free(a.digits);
     a.digits = nullptr;
-    free(a.layout);
-    a.layout = nullptr;
+    a.priv->~AbacusPrivate();
+    free(a.priv);
+    a.priv = nullptr;
 }
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
@@ -405,7 +409,7 @@ void RebuildBeads(AbacusWidget w)
     a.pressDeck = -1;
     /* A move in progress compares this count before and after its report, to
      * learn whether a select callback rebuilt the beads under it. */
-    a.rebuilds++;
+    a.priv->rebuilds++;
     a.digitCount = a.bars + 3;
     for (BeadDeck &deck : a.decks) {
         free(deck.counted);

@@ -12,10 +12,10 @@
  * of each deck and the window size alone, kept in wide integers so that an
  * abacus larger than the protocol's 16-bit range is still drawn correctly
  * where it shows in the window.  Drawing and the hit test read this layout and
- * nothing else; resize stores it where the record's layout field points, with
- * its 16-bit copy in the record's own fields.
+ * nothing else; resize stores it in the widget's private state, with its
+ * 16-bit copy in the record's own fields.
  */
-struct _AbacusLayout {
+struct WideLayout {
     long long gapX, gapY;
     long long pitchX, pitchY;
     long long beadX, beadY;
@@ -24,7 +24,20 @@ struct _AbacusLayout {
     long long originX, originY;
     long long width, height; /* the window size the layout was made for */
 };
-typedef struct _AbacusLayout WideLayout;
+
+/*
+ * The widget's own state beyond the records of the private header, where the
+ * record's priv field points.  Only the widget's sources (and the tests, the
+ * fuzzers and the benchmarks built with them) know it, so that it may grow
+ * without moving a field of a record a subclass was compiled against.
+ * Initialize makes it value-initialized in memory from malloc; destroy ends
+ * it and frees the memory.
+ */
+struct _AbacusPrivate {
+    WideLayout layout; /* the layout drawn and hit-tested by */
+    unsigned rebuilds; /* counts the rebuilds of the beads */
+};
+typedef struct _AbacusPrivate AbacusPrivate;
 
 namespace tallyrod {
 

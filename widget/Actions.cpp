@@ -120,14 +120,14 @@ void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
 /*
  * Step 6: reports the value.  A select callback may change the bead group
  * of the widget, which rebuilds the beads at rest (RebuildBeads counts each
- * rebuild in `rebuilds`); the move then has no rail left to record, and true
+ * rebuild in the private `rebuilds`); the move then has no rail left to record, and true
  * says so.
  */
 bool ReportRebuilt(AbacusWidget w)
 {
-    const unsigned rebuilds = w->abacus.rebuilds;
+    const unsigned rebuilds = w->abacus.priv->rebuilds;
     ReportValue(w);
-    return w->abacus.rebuilds != rebuilds;
+    return w->abacus.priv->rebuilds != rebuilds;
 }
 
 /* Slides the beads from the gap's lower edge down to `slot` up across the gap,
@@ -250,7 +250,7 @@ void ClearAbacus(Widget widget, XEvent *, String *, Cardinal *)
 bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = *a.layout;
+    const WideLayout &l = a.priv->layout;
     long long xx = x - l.originX;
     long long yy = y - l.originY;
 

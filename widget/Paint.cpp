@@ -86,7 +86,7 @@ private:
 class Checked {
 public:
     explicit Checked(AbacusWidget w)
-        : out_(w), width_(w->abacus.layout->width), height_(w->abacus.layout->height)
+        : out_(w), width_(w->abacus.priv->layout.width), height_(w->abacus.priv->layout.height)
     {}
 
     /* A cell wholly outside the protocol's range cannot show. */
@@ -147,7 +147,7 @@ private:
 class Reach {
 public:
     explicit Reach(const AbacusPart &a)
-        : l_(*a.layout), bars_(a.bars),
+        : l_(a.priv->layout), bars_(a.bars),
           all_(SpanFits(l_.originX, l_.frameWidth) && SpanFits(l_.originY, l_.topHeight + l_.bottomHeight))
     {
         for (int deck : {DECK_BOTTOM, DECK_TOP})
@@ -172,7 +172,7 @@ private:
 void ReachableRails(const AbacusWidget w, int &first, int &last)
 {
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = *a.layout;
+    const WideLayout &l = a.priv->layout;
     /* Cell left of rail r is left0 - r * pitchX, with left0 that of rail 0. */
     const long long left0 = CellLeft(l, a.bars, 0);
     const long long lowest = kMinCoord - l.beadX - 1; /* cells ending before this are never seen */
@@ -262,7 +262,7 @@ void StoreLayout(AbacusWidget w, Dimension width, Dimension height)
 
     /* The layout the widget draws and hit-tests by, and its 16-bit copy for
      * those who read the record (exact wherever a value fits). */
-    *a.layout = l;
+    a.priv->layout = l;
     a.gap.x = static_cast<short>(l.gapX);
     a.gap.y = static_cast<short>(l.gapY);
     a.pitch.x = static_cast<short>(l.pitchX);
@@ -291,7 +291,7 @@ void PaintFrame(AbacusWidget w, GC gc)
     if (!HasWindow(w))
         return;
     const AbacusPart &a = w->abacus;
-    const WideLayout &l = *a.layout;
+    const WideLayout &l = a.priv->layout;
     const Direct direct(w);
     const Checked checked(w);
     const Reach reach(a);
@@ -332,7 +332,7 @@ void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
             const BeadDeck &d = a.decks[deck];
             const bool fits = reach.Column(deck, rail);
             const auto paint = [&](int slot) {
-                const BeadBox b = BeadCell(*a.layout, a.bars, deck, rail, slot);
+                const BeadBox b = BeadCell(a.priv->layout, a.bars, deck, rail, slot);
                 if (fits)
                     PaintBeadIn(direct, a, fillGC, outlineGC, b);
                 else
@@ -356,7 +356,7 @@ void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int 
     if (!HasWindow(w))
         return;
     const AbacusPart &a = w->abacus;
-    const BeadBox b = BeadCell(*a.layout, a.bars, deck, rail, slot);
+    const BeadBox b = BeadCell(a.priv->layout, a.bars, deck, rail, slot);
     /* Its requests lie within the cell, one column wider and two rows taller (see Reach). */
     if (SpanFits(b.x, b.width + 1) && SpanFits(b.y, b.height + 2))
         PaintBeadIn(Direct(w), a, fillGC, outlineGC, b);

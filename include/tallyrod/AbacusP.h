@@ -10,10 +10,16 @@
  *   state     written by the widget, read by a subclass as it likes;
  *   private   the widget's own: a subclass neither reads nor writes it.
  *
+ * What the widget keeps beyond these fields lies behind one private pointer,
+ * the last field of AbacusPart, in a structure defined where the widget is
+ * built; what the widget comes to keep later goes there too, so that no field
+ * of these records ever moves and a subclass compiled against this header
+ * keeps working with a later library of the same soname.
+ *
  * The layout.  The widget draws and hit-tests by a layout of its own, in
  * wide integers, so that an abacus wider or taller than the protocol's
  * 16-bit coordinates is still drawn right where it shows in the window; that
- * layout is private (the field layout).  The state fields frameWidth,
+ * layout is private (behind the field priv).  The state fields frameWidth,
  * beadSize, pitch, gap, origin and each deck's height are that same layout
  * narrowed to 16 bits, stored together with it by resize and by a
  * set_values that changes rails or slots: each is the exact value whenever
@@ -45,8 +51,9 @@ typedef struct {
     short height;   /* state: rows given to the deck, 16-bit copy (see above) */
 } BeadDeck;
 
-/* The widget's own layout, defined where the widget is built. */
-struct _AbacusLayout;
+/* The widget's own state beyond the fields below, defined where the widget
+ * is built. */
+struct _AbacusPrivate;
 
 typedef struct {
     Pixel foreground;             /* resource: frame, middle bar and rails */
@@ -72,8 +79,7 @@ typedef struct {
     GC borderGC;                  /* state: draws in beadBorder */
     GC eraseGC;                   /* state: draws in the window's background */
     XtCallbackList select;        /* resource: selectCallback */
-    struct _AbacusLayout *layout; /* private: the layout drawn and hit-tested by */
-    unsigned rebuilds;            /* private: counts the rebuilds of the beads */
+    struct _AbacusPrivate *priv;  /* private: the widget's own state beyond these fields */
 } AbacusPart;
 
 typedef struct _AbacusRec {

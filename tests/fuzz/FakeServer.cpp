@@ -102,7 +102,7 @@ Abacus::Abacus()
     rec_.abacus.eraseGC = FakeGC(4);
     rec_.abacus.base = 10;
     rec_.abacus.pressDeck = -1;
-    rec_.abacus.layout = &layout_;
+    rec_.abacus.priv = &priv_;
     current = &rec_;
 }
 

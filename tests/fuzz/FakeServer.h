@@ -54,7 +54,7 @@ public:
 
 private:
     AbacusRec rec_{};
-    WideLayout layout_{}; /* where the widget's initialize would have put it */
+    AbacusPrivate priv_{}; /* what the widget's initialize would have made */
     Screen screen_{};
 };
 

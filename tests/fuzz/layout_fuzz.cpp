@@ -296,7 +296,7 @@ void CheckLayout(fake::Abacus &abacus)
 {
     const AbacusWidget w = abacus.widget();
     const AbacusPart &a = abacus.part();
-    const WideLayout &l = *a.layout;
+    const WideLayout &l = a.priv->layout;
     const long long slots = 0LL + a.decks[DECK_TOP].slots + a.decks[DECK_BOTTOM].slots;
     const long long width = w->core.width, height = w->core.height;
     FUZZ_CHECK(l.width == width && l.height == height, "layout made for %lld x %lld in a window %lld x %lld",
@@ -401,7 +401,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     tallyrod::Resize(tallyrod::AsWidget(w));
     CheckLayout(abacus);
-    Picture picture(abacus, *a.layout);
+    Picture picture(abacus, a.priv->layout);
 
     /* Bead positions for the rails that can show; the others stay at 0, all beads below the gap. */
     long long first, last;

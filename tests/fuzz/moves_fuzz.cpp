@@ -48,7 +48,7 @@ std::size_t Count(Kind kind)
  */
 class Cells {
 public:
-    explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(*abacus.part().layout)
+    explicit Cells(fake::Abacus &abacus) : abacus_(abacus), a_(abacus.part()), l_(abacus.part().priv->layout)
     {
         const long long cells =
             a_.bars * (a_.decks[DECK_BOTTOM].slots + static_cast<long long>(a_.decks[DECK_TOP].slots));
@@ -231,7 +231,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const int deck = in.U8() & 1;
             const int rail = static_cast<int>(in.Range(0, a.bars - 1));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-            const tallyrod::BeadBox cell = tallyrod::BeadCell(*w->abacus.layout, a.bars, deck, rail, slot);
+            const tallyrod::BeadBox cell = tallyrod::BeadCell(w->abacus.priv->layout, a.bars, deck, rail, slot);
             const long long x = cell.x + cell.width / 2, y = cell.y + cell.height / 2;
             if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767)
                 Click(abacus, cells, static_cast<int>(x), static_cast<int>(y));

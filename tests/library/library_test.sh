@@ -7,6 +7,14 @@
 #   headers    the installed headers compile as C89 and as C++98, the
 #              strictest dialects the toolkit's own headers accept
 #   symbols    the library's SONAME, exported names and libraries
+#   abi        the library and its headers as the baseline of this
+#              architecture has them (abi/, tests/library/abi.sh); skipped
+#              where there is no baseline, no libabigail or no debugging
+#              information
+#   abi_sees   that comparison fails on libraries built from the tree with a
+#              field added in the middle of a record, a field's type
+#              changed, a name exported more, and passes on one built alike
+#              from the tree as it is
 #   package    a program built through find_package(tallyrod)
 #   consumer   resources, the first report, a click and q in a C program
 #   subclass   a class built on AbacusP.h draws what an Abacus draws
@@ -16,7 +24,7 @@
 set -euo pipefail
 
 : "${STAGE:?}" "${WORK:?}" "${SOURCE_DIR:?}" "${PREFIX:?}" "${LIBDIR:?}" "${LIBRARY_VERSION:?}"
-: "${SANITIZED:?}" "${WINDOW_COLOURS:?}"
+: "${SANITIZED:?}" "${WINDOW_COLOURS:?}" "${INCLUDEDIR:?}"
 CONSUMER_CFLAGS=${CONSUMER_CFLAGS:-}
 
 suite=library check=${1:?usage: library_test.sh CHECK}
@@ -96,6 +104,58 @@ snapshot() {
   import -window "$1" "$2" 2>/dev/null || fail "no picture of window $1"
 }
 
+# The check abi_sees: libraries built from the tree's widget sources, each
+# variant with one change a subclass or a host would see; the one without a
+# change passes the comparison with the baseline, each other fails it.
+abi_sees() {
+  local baseline=$1 dir variant pids=() flags
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/tallyrod-abi-sees.XXXXXX")
+  # shellcheck disable=SC2064
+  trap "rm -rf '$dir'; cleanup" EXIT
+  flags=$(pkg-config --cflags --libs xt x11)
+  for variant in unchanged middle type symbol; do
+    mkdir -p "$dir/$variant"
+    cp -r "$SOURCE_DIR/include" "$SOURCE_DIR/widget" "$dir/$variant/"
+    local header="$dir/$variant/include/tallyrod/AbacusP.h" before
+    before=$(cat "$header" "$dir/$variant/widget/tallyrod.map")
+    case "$variant" in
+    middle) sed -i 's|^\(    int bars; .*\)$|    int added;\n\1|' "$header" ;;
+    type) sed -i 's|^    short height; |    int height; |' "$header" ;;
+    symbol)
+      sed -i 's|^\(    abacusClassRec;\)$|\1\n    abacusAdded;|' "$dir/$variant/widget/tallyrod.map"
+      echo 'extern "C" { int abacusAdded = 1; }' >>"$dir/$variant/widget/Abacus.cpp"
+      ;;
+    esac
+    if [ "$variant" != unchanged ] && [ "$(cat "$header" "$dir/$variant/widget/tallyrod.map")" = "$before" ]; then
+      fail "the $variant change no longer applies to AbacusP.h or tallyrod.map"
+      finish
+    fi
+    # As the library is built: optimized, with debugging information.
+    # shellcheck disable=SC2086 # the flags are words
+    (cd "$dir/$variant/widget" && c++ -std=c++20 -O2 -g -fPIC -shared -fno-semantic-interposition -D_CONST_X_STRING \
+      -I../include -I. Abacus.cpp Counter.cpp Paint.cpp Actions.cpp -o ../libtallyrod.so.1 \
+      -Wl,-soname,"libtallyrod.so.${LIBRARY_VERSION%%.*}" -Wl,--version-script=tallyrod.map -Wl,--no-undefined \
+      -Wl,--as-needed $flags) >"$dir/$variant.log" 2>&1 &
+    pids+=($!)
+  done
+  for variant in unchanged middle type symbol; do
+    wait "${pids[0]}" || { fail "building the $variant library: $(cat "$dir/$variant.log")"; finish; }
+    pids=("${pids[@]:1}")
+  done
+  for variant in unchanged middle type symbol; do
+    local status=0
+    bash "$SOURCE_DIR/tests/library/abi.sh" compare "$baseline" "$dir/$variant/libtallyrod.so.1" \
+      "$dir/$variant/include/tallyrod" >"$dir/$variant.diff" 2>&1 || status=$?
+    case "$variant:$status" in
+    unchanged:0 | middle:1 | type:1 | symbol:1) ;;
+    unchanged:*) fail "the library built from the tree as it is differs from the baseline: $(cat "$dir/$variant.diff")" ;;
+    *:0) fail "the comparison does not see the $variant change" ;;
+    *) fail "the comparison of the $variant library failed (status $status): $(cat "$dir/$variant.diff")" ;;
+    esac
+  done
+  finish
+}
+
 case "$check" in
 build)
   rm -rf "$WORK"
@@ -161,6 +221,32 @@ symbols)
   [ "$SANITIZED" = ON ] && allowed='^(libXt\.so\.6|libX11\.so\.6|libc\.so\.6|libm\.so\.6|libgcc_s\.so\.1|libasan\.so\.[0-9]+|libubsan\.so\.[0-9]+|libstdc\+\+\.so\.6)$'
   others=$(grep -vE "$allowed" <<<"$needed" || true)
   [ -z "$others" ] || fail "the library links more than libXt and libX11: $others"
+  finish
+  ;;
+
+abi | abi_sees)
+  # What a host or a subclass built against the released library sees:
+  # the records' sizes and offsets, the exported names and their types.
+  skip() {
+    echo "library.$check skipped: $*"
+    exit 77
+  }
+  command -v abidiff >/dev/null && command -v abidw >/dev/null ||
+    skip "libabigail's abidw and abidiff are not installed (abigail-tools)"
+  [ -n "${ABI_ARCH:-}" ] || skip "the compiler names no multiarch triplet, by which the baselines are kept"
+  baseline="$SOURCE_DIR/abi/$ABI_ARCH.abi"
+  [ -f "$baseline" ] ||
+    skip "no baseline for $ABI_ARCH in abi/ (scripts/abi-baseline.sh writes one on a machine of that architecture)"
+  if [ "$check" = abi_sees ]; then
+    abi_sees "$baseline"
+    exit 0
+  fi
+  readelf -S --wide "$library" | grep -q '\.debug_info' ||
+    skip "the library was built without debugging information, which the comparison reads (-g)"
+  if ! out=$(bash "$SOURCE_DIR/tests/library/abi.sh" compare "$baseline" "$library" "$STAGE$INCLUDEDIR/tallyrod" 2>&1); then
+    echo "$out" >&2
+    fail "the ABI differs from abi/$ABI_ARCH.abi: an incompatible change needs a new SONAME and a new baseline"
+  fi
   finish
   ;;
 

@@ -63,7 +63,12 @@ trap 'exit 143' TERM INT
 # lintian reads every file that each .changes lists, where it lists it.  (Its
 # overridden tags are not shown: with --show-overrides they would fail it.)
 echo "== lintian" >&2
-if ! lintian --fail-on error,warning --display-info --pedantic "$dir"/*.changes "$dir"/debug/*.changes; then
+# A snapshot's packages (scripts/package.sh) are UNRELEASED: never uploaded.
+unreleased=()
+if grep -qx 'Distribution: UNRELEASED' "$dir"/*.changes; then
+  unreleased=(--suppress-tags unreleased-changes)
+fi
+if ! lintian --fail-on error,warning --display-info --pedantic "${unreleased[@]}" "$dir"/*.changes "$dir"/debug/*.changes; then
   fail "lintian reports errors or warnings"
 fi
 

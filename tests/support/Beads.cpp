@@ -21,7 +21,7 @@ std::pair<long long, long long> BeadCentre(const AbacusShape &shape, int deck, i
 
 std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot)
 {
-    const tallyrod::BeadBox b = tallyrod::BeadCell(*a.layout, a.bars, deck, rail, slot);
+    const tallyrod::BeadBox b = tallyrod::BeadCell(a.priv->layout, a.bars, deck, rail, slot);
     return {static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height / 2)};
 }
 
