@@ -8,6 +8,7 @@
 
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 namespace {
@@ -20,23 +21,22 @@ bool IsAscii(const char *text)
     return true;
 }
 
+/* The C locale (or POSIX), which knows ASCII alone. */
+bool InTheCLocale() { return strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0; }
+
 /*
  * The toolkit's own language procedure warns on standard error when the
  * locale of the environment is missing: a program whose only text in that
  * locale is its own name would warn at every start on a system that lacks
- * the user's locale, so this one falls back without a word.  C (or a locale
- * it falls back to) knows ASCII alone, and would show a name typed on
- * today's systems, in UTF-8, byte by byte as Latin-1: there the characters
- * are read as UTF-8 (C.UTF-8), where the C library and Xlib have it.
+ * the user's locale, so this one falls back to C without a word.  C needs
+ * nothing of Xlib's locales, so it is not asked for (that is what costs);
+ * the programs open no input method, so the locale modifiers (XMODIFIERS)
+ * are not read either.
  */
 String SetLocale(Display *, String language, XtPointer)
 {
-    if (setlocale(LC_ALL, language) == nullptr || !XSupportsLocale())
+    if (setlocale(LC_ALL, language) == nullptr || (!InTheCLocale() && !XSupportsLocale()))
         setlocale(LC_ALL, "C");
-    if (strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0 && setlocale(LC_CTYPE, "C.UTF-8") != nullptr &&
-        !XSupportsLocale())
-        setlocale(LC_CTYPE, "C");
-    XSetLocaleModifiers("");
     return setlocale(LC_ALL, nullptr);
 }
 
@@ -64,6 +64,33 @@ void Utf8Copy(Widget shell, const char *property, const char *text, bool &writte
 } // namespace
 
 void UseTheLocale() { XtSetLanguageProc(nullptr, SetLocale, nullptr); }
+
+/*
+ * With a language procedure the toolkit writes a shell's names through the
+ * locale (XmbTextListToTextProperty, which loads Xlib's locale at the first
+ * use, and again at every new title).  An ASCII name is the same bytes in
+ * every locale, STRING as the toolkit writes it without the locale, so it
+ * is given that encoding and no locale is loaded for it.  A name beyond
+ * ASCII is written through the locale; C knows ASCII alone, and would show a
+ * name typed on today's systems, in UTF-8, byte by byte as Latin-1: there
+ * the characters are read as UTF-8 (C.UTF-8), where the C library and Xlib
+ * have it.
+ */
+Cardinal NameEncodings(Widget shell, const char *programPath, Arg encodings[2])
+{
+    const char *title = nullptr;
+    const char *iconName = nullptr;
+    XtVaGetValues(shell, XtNtitle, &title, XtNiconName, &iconName, nullptr);
+    if ((programPath == nullptr || IsAscii(programPath)) && (title == nullptr || IsAscii(title)) &&
+        (iconName == nullptr || IsAscii(iconName))) {
+        XtSetArg(encodings[0], XtNtitleEncoding, XA_STRING);
+        XtSetArg(encodings[1], XtNiconNameEncoding, XA_STRING);
+        return 2;
+    }
+    if (InTheCLocale() && setlocale(LC_CTYPE, "C.UTF-8") != nullptr && !XSupportsLocale())
+        setlocale(LC_CTYPE, "C");
+    return 0;
+}
 
 void ShowNamesInUtf8(Widget shell, Utf8Names &names)
 {
