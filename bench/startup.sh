@@ -2,7 +2,8 @@
 # Counts what a start-up costs, whatever the load: the user-space
 # instructions from exec until the window is up and the program idle
 # (callgrind), and the peak resident memory then (VmHWM, without valgrind),
-# of tallyrod beside the bare toolkit program (barext) and of tallyrodm
+# of tallyrod beside the bare toolkit program with tallyrod's prescribed
+# start-up (barext -prescribed) and of tallyrodm
 # beside the bare Motif program (baremotif), in the C locale and under
 # LANG=de_DE.UTF-8.
 #
@@ -71,28 +72,32 @@ up() {
 _viewable() { _viewable_window=$(xdotool search --onlyvisible --classname "^$1\$" 2>/dev/null | head -1) && [ -n "$_viewable_window" ]; }
 _titled() { xprop -id "$1" WM_NAME 2>/dev/null | grep -q '=0"'; }
 
-# One start of NAME (the resource name, also the program's argv[0]) in the
-# locale, under COMMAND...; leaves its pid in $started.
+# start LOCALE NAME PATH [OPTION...]: one start of the program at PATH under
+# the resource name NAME, in the locale, under the command words in
+# $under (none, or valgrind's); leaves its pid in $started.
+under=()
 start() {
-  local locale=$1 name=$2
-  shift 2
+  local locale=$1 name=$2 path=$3
+  shift 3
   env -u LC_ALL -u LC_CTYPE -u LC_MESSAGES -u LANGUAGE -u XMODIFIERS -u XCOMPOSEFILE LANG="$locale" \
-    "$@" -name "$name" &
+    "${under[@]}" "$path" -name "$name" "$@" &
   started=$!
 }
-instructions() { # LOCALE NAME PATH
+instructions() { # LOCALE NAME PATH [OPTION...]
   local out=$work/callgrind.out
   rm -f "$out"
-  start "$1" "$2" env LD_PRELOAD="$work/term.so" valgrind -q --tool=callgrind --callgrind-out-file="$out" "$3"
+  under=(env LD_PRELOAD="$work/term.so" valgrind -q --tool=callgrind --callgrind-out-file="$out")
+  start "$@"
+  under=()
   up "$started" "$2" || { echo "$2 did not come up" >&2; kill "$started"; return 1; }
   kill -TERM "$started"
   wait "$started" || true
   awk '/^(summary|totals):/ { print $2; exit }' "$out"
 }
-memory() { # LOCALE NAME PATH: the median peak resident KiB of $runs starts
+memory() { # LOCALE NAME PATH [OPTION...]: the median peak resident KiB of $runs starts
   local samples=() i
   for ((i = 0; i < runs; i++)); do
-    start "$1" "$2" "$3"
+    start "$@"
     up "$started" "$2" || { echo "$2 did not come up" >&2; kill "$started"; return 1; }
     samples+=("$(awk '/^VmHWM:/ { print $2 }' "/proc/$started/status")")
     kill -TERM "$started"
@@ -101,18 +106,23 @@ memory() { # LOCALE NAME PATH: the median peak resident KiB of $runs starts
   printf '%s\n' "${samples[@]}" | sort -n | awk '{ a[NR] = $1 } END { print a[int((NR + 1) / 2)] }'
 }
 
-printf '%-10s %-12s %14s %8s %10s %8s\n' program locale instructions "/ bare" "peak KiB" "/ bare"
-pairs=("tallyrod $tallyrod barext $build/bench/barext")
+# Each program beside its bare program: "name path bare barepath [bare option]".
+# barext -prescribed does what tallyrod's start-up must do besides the abacus
+# (the icon bitmap, keyboard input, the crosshair grab).
+pairs=("tallyrod $tallyrod barext-prescribed $build/bench/barext -prescribed")
 [ -x "$tallyrodm" ] && pairs+=("tallyrodm $tallyrodm baremotif $build/bench/baremotif")
+printf '%-18s %-12s %13s %7s %9s %7s\n' program locale instructions "/ bare" "peak KiB" "/ bare"
 for locale in C de_DE.UTF-8; do
   for pair in "${pairs[@]}"; do
-    read -r name path bare barepath <<<"$pair"
-    bi=$(instructions "$locale" "$bare" "$barepath")
-    bm=$(memory "$locale" "$bare" "$barepath")
+    read -r name path bare barepath bareoptions <<<"$pair"
+    # shellcheck disable=SC2086
+    bi=$(instructions "$locale" "$bare" "$barepath" $bareoptions)
+    # shellcheck disable=SC2086
+    bm=$(memory "$locale" "$bare" "$barepath" $bareoptions)
     pi=$(instructions "$locale" "$name" "$path")
     pm=$(memory "$locale" "$name" "$path")
-    printf '%-10s %-12s %14s %8s %10s %8s\n' "$bare" "$locale" "$bi" 1 "$bm" 1
-    printf '%-10s %-12s %14s %8.3f %10s %8.3f\n' "$name" "$locale" "$pi" "$(echo "$pi / $bi" | bc -l)" \
+    printf '%-18s %-12s %13s %7s %9s %7s\n' "$bare" "$locale" "$bi" 1 "$bm" 1
+    printf '%-18s %-12s %13s %7.3f %9s %7.3f\n' "$name" "$locale" "$pi" "$(echo "$pi / $bi" | bc -l)" \
       "$pm" "$(echo "$pm / $bm" | bc -l)"
   done
 done

@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <string>
 
 #include <langinfo.h>
 
@@ -24,20 +25,42 @@ bool IsAscii(const char *text)
 /* The C locale (or POSIX), which knows ASCII alone. */
 bool InTheCLocale() { return strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0; }
 
+/* Set for a program whose only text in the locale is its window's names. */
+bool namesAlone = false;
+/* For such a program, the character type of the locale asked for while the
+ * program reads characters as C does; empty once it is in use or when it is C. */
+std::string askedCtype;
+/* What the toolkit is told of the locale (its %L in the files it looks for). */
+std::string language;
+
 /*
  * The toolkit's own language procedure warns on standard error when the
  * locale of the environment is missing: a program whose only text in that
  * locale is its own name would warn at every start on a system that lacks
  * the user's locale, so this one falls back to C without a word.  C needs
  * nothing of Xlib's locales, so it is not asked for (that is what costs);
- * the programs open no input method, so the locale modifiers (XMODIFIERS)
- * are not read either.
+ * nor does a program whose only text is its names until a name goes beyond
+ * ASCII (NameEncodings): its characters are read as in C until then.  The
+ * programs open no input method, so the locale modifiers (XMODIFIERS) are
+ * not read either.
  */
-String SetLocale(Display *, String language, XtPointer)
+String SetLocale(Display *, String asked, XtPointer)
 {
-    if (setlocale(LC_ALL, language) == nullptr || (!InTheCLocale() && !XSupportsLocale()))
+    if (setlocale(LC_ALL, asked) == nullptr)
         setlocale(LC_ALL, "C");
-    return setlocale(LC_ALL, nullptr);
+    if (namesAlone) {
+        language = setlocale(LC_ALL, nullptr);
+        if (!InTheCLocale()) {
+            askedCtype = setlocale(LC_CTYPE, nullptr);
+            setlocale(LC_CTYPE, "C");
+        }
+    } else {
+        if (!InTheCLocale() && !XSupportsLocale())
+            setlocale(LC_ALL, "C");
+        language = setlocale(LC_ALL, nullptr);
+    }
+    /* The toolkit copies it. */
+    return language.data();
 }
 
 /* Writes text in UTF-8 to a property of the shell's window, or, for ASCII,
@@ -65,6 +88,8 @@ void Utf8Copy(Widget shell, const char *property, const char *text, bool &writte
 
 void UseTheLocale() { XtSetLanguageProc(nullptr, SetLocale, nullptr); }
 
+void OnlyTheNamesNeedTheLocale() { namesAlone = true; }
+
 /*
  * With a language procedure the toolkit writes a shell's names through the
  * locale (XmbTextListToTextProperty, which loads Xlib's locale at the first
@@ -86,6 +111,11 @@ Cardinal NameEncodings(Widget shell, const char *programPath, Arg encodings[2])
         XtSetArg(encodings[0], XtNtitleEncoding, XA_STRING);
         XtSetArg(encodings[1], XtNiconNameEncoding, XA_STRING);
         return 2;
+    }
+    if (!askedCtype.empty()) {
+        if (setlocale(LC_CTYPE, askedCtype.c_str()) == nullptr || !XSupportsLocale())
+            setlocale(LC_CTYPE, "C");
+        askedCtype.clear();
     }
     if (InTheCLocale() && setlocale(LC_CTYPE, "C.UTF-8") != nullptr && !XSupportsLocale())
         setlocale(LC_CTYPE, "C");

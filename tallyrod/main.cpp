@@ -45,6 +45,7 @@ int main(int argc, char **argv)
 
     Arg shellArgs[1];
     XtSetArg(shellArgs[0], XtNinput, True);
+    OnlyTheNamesNeedTheLocale();
     Widget toplevel = OpenShell(&argc, argv, "tallyrod", shellArgs, XtNumber(shellArgs));
     XtSetKeyTranslator(XtDisplay(toplevel), LatinKeys);
 
