@@ -2,6 +2,7 @@
 #include "WindowName.h"
 
 #include <clocale>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,36 +28,50 @@ bool InTheCLocale() { return strcmp(nl_langinfo(CODESET), "ANSI_X3.4-1968") == 0
 
 /* Set for a program whose only text in the locale is its window's names. */
 bool namesAlone = false;
-/* For such a program, the character type of the locale asked for while the
- * program reads characters as C does; empty once it is in use or when it is C. */
-std::string askedCtype;
+/* For such a program, the locale asked for ("" for the environment's),
+ * while it is not set yet (localeWaits). */
+std::string askedLocale;
+bool localeWaits = false;
 /* What the toolkit is told of the locale (its %L in the files it looks for). */
 std::string language;
+
+/* The locale the environment names for characters, as the C library reads it. */
+std::string EnvironmentLocale()
+{
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char *value = getenv(variable);
+        if (value != nullptr && *value != '\0')
+            return value;
+    }
+    return "C";
+}
+
+/* Sets the locale asked for, or C where the C library or Xlib lacks it. */
+void SetTheLocale(const char *asked)
+{
+    if (setlocale(LC_ALL, asked) == nullptr || (!InTheCLocale() && !XSupportsLocale()))
+        setlocale(LC_ALL, "C");
+}
 
 /*
  * The toolkit's own language procedure warns on standard error when the
  * locale of the environment is missing: a program whose only text in that
  * locale is its own name would warn at every start on a system that lacks
  * the user's locale, so this one falls back to C without a word.  C needs
- * nothing of Xlib's locales, so it is not asked for (that is what costs);
- * nor does a program whose only text is its names until a name goes beyond
- * ASCII (NameEncodings): its characters are read as in C until then.  The
- * programs open no input method, so the locale modifiers (XMODIFIERS) are
- * not read either.
+ * nothing of Xlib's locales, so they are not asked for (that is what
+ * costs).  A program whose only text is its names sets no locale at all
+ * until a name goes beyond ASCII (NameEncodings), and tells the toolkit the
+ * one asked for.  The programs open no input method, so the locale
+ * modifiers (XMODIFIERS) are not read either.
  */
 String SetLocale(Display *, String asked, XtPointer)
 {
-    if (setlocale(LC_ALL, asked) == nullptr)
-        setlocale(LC_ALL, "C");
     if (namesAlone) {
-        language = setlocale(LC_ALL, nullptr);
-        if (!InTheCLocale()) {
-            askedCtype = setlocale(LC_CTYPE, nullptr);
-            setlocale(LC_CTYPE, "C");
-        }
+        askedLocale = asked;
+        localeWaits = true;
+        language = *asked != '\0' ? std::string(asked) : EnvironmentLocale();
     } else {
-        if (!InTheCLocale() && !XSupportsLocale())
-            setlocale(LC_ALL, "C");
+        SetTheLocale(asked);
         language = setlocale(LC_ALL, nullptr);
     }
     /* The toolkit copies it. */
@@ -112,10 +127,9 @@ Cardinal NameEncodings(Widget shell, const char *programPath, Arg encodings[2])
         XtSetArg(encodings[1], XtNiconNameEncoding, XA_STRING);
         return 2;
     }
-    if (!askedCtype.empty()) {
-        if (setlocale(LC_CTYPE, askedCtype.c_str()) == nullptr || !XSupportsLocale())
-            setlocale(LC_CTYPE, "C");
-        askedCtype.clear();
+    if (localeWaits) {
+        SetTheLocale(askedLocale.c_str());
+        localeWaits = false;
     }
     if (InTheCLocale() && setlocale(LC_CTYPE, "C.UTF-8") != nullptr && !XSupportsLocale())
         setlocale(LC_CTYPE, "C");

@@ -24,7 +24,7 @@ void UseTheLocale();
 
 /* Before UseTheLocale's procedure runs: the program's only text in the
  * locale is its window's names (tallyrod; Motif's labels are text too), so
- * its characters are read as in C until a name goes beyond ASCII. */
+ * it sets no locale until a name goes beyond ASCII (NameEncodings). */
 void OnlyTheNamesNeedTheLocale();
 
 /* Once the shell is made, before it is realized: how its names are written.
