@@ -66,9 +66,12 @@ struct UsRow {
     const char *shifted;
 };
 constexpr UsRow kUsLayout[] = {
-    {"AE", "1234567890-=", "!@#$%^&*()_+"}, {"AD", "qwertyuiop[]", "QWERTYUIOP{}"},
-    {"AC", "asdfghjkl;'", "ASDFGHJKL:\""}, {"AB", "zxcvbnm,./", "ZXCVBNM<>?"},
-    {"TLDE", "`", "~"},                     {"BKSL", "\\", "|"},
+    {"AE", "1234567890-=", "!@#$%^&*()_+"},
+    {"AD", "qwertyuiop[]", "QWERTYUIOP{}"},
+    {"AC", "asdfghjkl;'", "ASDFGHJKL:\""},
+    {"AB", "zxcvbnm,./", "ZXCVBNM<>?"},
+    {"TLDE", "`", "~"},
+    {"BKSL", "\\", "|"},
 };
 
 /* The keysym of the key named name (4 characters, not terminated) on the US layout, or NoSymbol. */
@@ -124,7 +127,8 @@ KeySym UsKeysymOfKey(Display *display, KeyCode keycode, Modifiers modifiers)
 
 } // namespace
 
-extern "C" KeySym AbacusLatinKeysym(Display *display, unsigned int keycode, Modifiers modifiers, KeySym keysym)
+extern "C" KeySym AbacusLatinKeysym(Display *display, unsigned int keycode, Modifiers modifiers,
+                                    KeySym keysym)
 {
     if (SameInEveryGroup(keysym) || keycode > 255)
         return keysym;
@@ -141,8 +145,8 @@ extern "C" KeySym AbacusLatinKeysym(Display *display, unsigned int keycode, Modi
             continue;
         Modifiers consumed = 0;
         KeySym latin = NoSymbol;
-        if (XkbLookupKeySym(display, key, (modifiers & ~kGroupBits) | static_cast<Modifiers>(other << 13), &consumed,
-                            &latin) &&
+        if (XkbLookupKeySym(display, key, (modifiers & ~kGroupBits) | static_cast<Modifiers>(other << 13),
+                            &consumed, &latin) &&
             latin != NoSymbol)
             return latin;
     }

@@ -43,8 +43,8 @@ public:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(display_, root, servers_, 0, 1024, False, XA_ATOM, &type, &format, &count, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(display_, root, servers_, 0, 1024, False, XA_ATOM, &type, &format, &count,
+                               &after, &data) == Success &&
             type == XA_ATOM && format == 32) {
             had_ = true;
             const auto *atoms = reinterpret_cast<const Atom *>(data);
@@ -61,7 +61,8 @@ public:
         std::vector<Atom> listed = before_;
         listed.insert(listed.begin(), selection);
         XChangeProperty(display_, root, servers_, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char *>(listed.data()), static_cast<int>(listed.size()));
+                        reinterpret_cast<const unsigned char *>(listed.data()),
+                        static_cast<int>(listed.size()));
         XSync(display_, False);
         owned_ = XGetSelectionOwner(display_, selection) == window_;
     }
@@ -72,7 +73,8 @@ public:
         const Window root = DefaultRootWindow(display_);
         if (had_)
             XChangeProperty(display_, root, servers_, XA_ATOM, 32, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(before_.data()), static_cast<int>(before_.size()));
+                            reinterpret_cast<const unsigned char *>(before_.data()),
+                            static_cast<int>(before_.size()));
         else
             XDeleteProperty(display_, root, servers_);
         /* The selection goes with the window and the connection. */
@@ -136,8 +138,8 @@ std::string CaseName(const testing::TestParamInfo<InputMethodCase> &info)
     std::string locale;
     for (char c : std::string(info.param.locale))
         locale += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-    return info.param.binary.name + (info.param.hazard == Hazard::FrozenServer ? "_frozen_server_" : "_blocking_compose_") +
-           locale;
+    return info.param.binary.name +
+           (info.param.hazard == Hazard::FrozenServer ? "_frozen_server_" : "_blocking_compose_") + locale;
 }
 
 void PrintTo(const InputMethodCase &c, std::ostream *out) { *out << CaseName({c, 0}); }

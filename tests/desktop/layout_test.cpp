@@ -86,8 +86,8 @@ public:
         int format = 0;
         unsigned long count = 0, after = 0;
         unsigned char *data = nullptr;
-        if (XGetWindowProperty(display, DefaultRootWindow(display), rulesAtom_, 0, 4096, False, XA_STRING, &type,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(display, DefaultRootWindow(display), rulesAtom_, 0, 4096, False, XA_STRING,
+                               &type, &format, &count, &after, &data) == Success &&
             type == XA_STRING && format == 8) {
             rulesKept_ = true;
             rules_.assign(reinterpret_cast<char *>(data), count);
@@ -106,7 +106,8 @@ public:
         Run({"xkbcomp", "-w0", saved_.string(), name});
         if (rulesKept_)
             XChangeProperty(display_, DefaultRootWindow(display_), rulesAtom_, XA_STRING, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char *>(rules_.data()), static_cast<int>(rules_.size()));
+                            reinterpret_cast<const unsigned char *>(rules_.data()),
+                            static_cast<int>(rules_.size()));
         else
             XDeleteProperty(display_, DefaultRootWindow(display_), rulesAtom_);
         XkbLockGroup(display_, XkbUseCoreKbd, static_cast<unsigned>(lockedGroup_));
@@ -257,7 +258,8 @@ TEST_P(KeysUnderALayout, ActAsTheirPlaceOrTheirLetterSays)
     const Window abacus = program.FindAbacus(binary.motif);
     ASSERT_NE(abacus, 0U);
     const MotifPanes panes = binary.motif ? FindMotifPanes(display, shell) : MotifPanes{};
-    const std::vector<std::string> zeroInk = binary.motif ? Ink(display, panes.valueLabel) : std::vector<std::string>{};
+    const std::vector<std::string> zeroInk =
+        binary.motif ? Ink(display, panes.valueLabel) : std::vector<std::string>{};
     auto showsZero = [&] {
         return binary.motif ? Ink(display, panes.valueLabel) == zeroInk : program.Title() == argv0 + " =0";
     };
@@ -293,7 +295,8 @@ TEST_P(KeysUnderALayout, ActAsTheirPlaceOrTheirLetterSays)
         } else {
             /* A clear typed after it shows that the key was taken and did nothing. */
             EXPECT_FALSE(showsZero());
-            TypeKey(display, c.translations != nullptr && strstr(c.translations, "z:") ? "AD06" : "AB03", false);
+            TypeKey(display, c.translations != nullptr && strstr(c.translations, "z:") ? "AD06" : "AB03",
+                    false);
             EXPECT_TRUE(WaitUntil(showsZero)) << "the clear typed after it";
             EXPECT_FALSE(program.Wait(0).has_value()) << "still running";
         }
