@@ -224,9 +224,12 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,
                                         tallyrod_height);
+    Arg encodings[2];
+    const Cardinal encodingCount = NameEncodings(toplevel, argv[0], encodings);
     std::vector<Arg> args(1 + shellArgCount);
     XtSetArg(args[0], XtNiconPixmap, icon);
     std::copy(shellArgs, shellArgs + shellArgCount, args.begin() + 1);
+    args.insert(args.end(), encodings, encodings + encodingCount);
     XtSetValues(toplevel, args.data(), static_cast<Cardinal>(args.size()));
     return toplevel;
 }

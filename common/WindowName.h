@@ -22,6 +22,18 @@ struct Utf8Names {
  * Before the toolkit is initialised. */
 void UseTheLocale();
 
+/* Before UseTheLocale's procedure runs: the program's only text in the
+ * locale is its window's names (tallyrod; Motif's labels are text too), so
+ * it sets no locale until a name goes beyond ASCII (NameEncodings). */
+void OnlyTheNamesNeedTheLocale();
+
+/* Once the shell is made, before it is realized: how its names are written.
+ * For a program whose path, title and icon name are ASCII, fills encodings
+ * with the shell's title and icon-name encodings, STRING, and returns 2,
+ * for the caller's XtSetValues; otherwise returns 0 (the names go through
+ * the locale): in the locale asked for, or in C as UTF-8 where it can. */
+Cardinal NameEncodings(Widget shell, const char *programPath, Arg encodings[2]);
+
 /* Writes the UTF-8 copies of the shell's title and icon name as they stand;
  * the shell is realized. */
 void ShowNamesInUtf8(Widget shell, Utf8Names &names);

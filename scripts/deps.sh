@@ -16,9 +16,11 @@ set -euo pipefail
 build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev libxaw7-dev)
 abi=("${build[@]}" abigail-tools)
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
-# The titles are checked in locales a fresh machine may lack (locales-all).
+# The titles are checked in locales a fresh machine may lack (locales-all);
+# the keys under other keyboard layouts (setxkbmap, xkbcomp).
 test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
-  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all abigail-tools)
+  desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all
+  x11-xkb-utils abigail-tools)
 bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)
 release=("${test[@]}" git xz-utils)
 # The package build runs the test suite under xvfb-run (xauth); the check of

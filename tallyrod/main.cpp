@@ -19,6 +19,15 @@ struct Title {
     Utf8Names utf8;
 };
 
+/* The toolkit's keysym of a key, or its Latin one under a layout whose
+ * letters are not Latin, so that q, Ctrl+C and c act under any layout. */
+void LatinKeys(Display *display, _XtKeyCode keycode, Modifiers modifiers, Modifiers *modifiersReturn,
+               KeySym *keysymReturn)
+{
+    XtTranslateKey(display, keycode, modifiers, modifiersReturn, keysymReturn);
+    *keysymReturn = AbacusLatinKeysym(display, keycode, modifiers, *keysymReturn);
+}
+
 void ShowValueInTitle(Widget w, XtPointer clientData, XtPointer callData)
 {
     auto *title = static_cast<Title *>(clientData);
@@ -36,7 +45,9 @@ int main(int argc, char **argv)
 
     Arg shellArgs[1];
     XtSetArg(shellArgs[0], XtNinput, True);
+    OnlyTheNamesNeedTheLocale();
     Widget toplevel = OpenShell(&argc, argv, "tallyrod", shellArgs, XtNumber(shellArgs));
+    XtSetKeyTranslator(XtDisplay(toplevel), LatinKeys);
 
     Widget abacus = CreateAbacus(toplevel, ShowValueInTitle, &title);
 

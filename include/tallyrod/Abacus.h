@@ -64,6 +64,30 @@ typedef struct _AbacusRec *AbacusWidget;
 
 extern WidgetClass abacusWidgetClass;
 
+/*
+ * The keys under any keyboard layout, for a host's key translator.  keysym
+ * is what the host's translator found for the key (XtTranslateKey, or
+ * XmTranslateKey under Motif); returned as it is when the group in use
+ * (from modifiers) has Latin letters, and for keys that mean the same in
+ * every group (Return, the arrows, the function keys, Motif's virtual
+ * keys).  Otherwise the key gives the keysym it has, with the same
+ * modifiers, in the keyboard's first group with Latin letters, or, when the
+ * keyboard has none, the keysym of the key in its place on the US layout:
+ * under a Russian or Greek layout the key of q still gives q, and
+ * translations on Latin letters, the abacus' own among them, act as under
+ * a Latin layout.  The toolkit has one key translator a display, for all
+ * its widgets: a host installs it (Abacus(3), "Keys under any layout"):
+ *
+ *   static void LatinKeys(Display *d, KeyCode k, Modifiers m, Modifiers *mr, KeySym *ks)
+ *   {
+ *       XtTranslateKey(d, k, m, mr, ks);
+ *       *ks = AbacusLatinKeysym(d, k, m, *ks);
+ *   }
+ *   ...
+ *   XtSetKeyTranslator(XtDisplay(toplevel), LatinKeys);
+ */
+extern KeySym AbacusLatinKeysym(Display *display, unsigned int keycode, Modifiers modifiers, KeySym keysym);
+
 #ifdef __cplusplus
 }
 #endif

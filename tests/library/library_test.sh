@@ -207,10 +207,12 @@ headers)
 symbols)
   soname=$(readelf -d "$library" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
   [ "$soname" = "libtallyrod.so.1" ] || fail "the SONAME is '$soname'"
-  exported=$(nm -D --defined-only "$library" | awk '{ print $3 }' | sort | tr '\n' ' ')
-  [ "$exported" = "abacusClassRec abacusWidgetClass " ] || fail "the library exports: $exported"
+  exported=$(nm -D --defined-only "$library" | awk '{ print $3 }' | LC_ALL=C sort | tr '\n' ' ')
+  [ "$exported" = "AbacusLatinKeysym abacusClassRec abacusWidgetClass " ] || fail "the library exports: $exported"
   [ "$(nm -D --defined-only "$library" | awk '$3 ~ /^abacus/ { print $2 }' | tr '\n' ' ')" = "D D " ] ||
     fail "the two names are not data: $(nm -D --defined-only "$library")"
+  [ "$(nm -D --defined-only "$library" | awk '$3 == "AbacusLatinKeysym" { print $2 }')" = T ] ||
+    fail "AbacusLatinKeysym is no function: $(nm -D --defined-only "$library")"
   # It needs the toolkit and Xlib, and besides them only the C runtime (and
   # the sanitizers' in a sanitizer build).
   needed=$(readelf -d "$library" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
