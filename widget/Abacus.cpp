@@ -110,6 +110,18 @@ void ClassInitialize();
 void Initialize(Widget request, Widget renew, ArgList args, Cardinal *numArgs);
 void Destroy(Widget w);
 Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
+void Deallocate(Widget w, XtPointer moreBytes);
+
+/* The records are the toolkit's own allocation; only their release is the
+ * widget's (Deallocate). */
+ObjectClassExtensionRec objectExtension = {
+    /* next_extension */ nullptr,
+    /* record_type */ NULLQUARK,
+    /* version */ XtObjectExtensionVersion,
+    /* record_size */ sizeof(ObjectClassExtensionRec),
+    /* allocate */ nullptr,
+    /* deallocate */ Deallocate,
+};
 
 } // namespace
 } // namespace tallyrod
@@ -147,7 +159,7 @@ AbacusClassRec abacusClassRec = {
         /* tm_table */ tallyrod::defaultTranslations,
         /* query_geometry */ nullptr,
         /* display_accelerator */ nullptr,
-        /* extension */ nullptr,
+        /* extension */ &tallyrod::objectExtension,
     },
     {
         /* ignore */ 0,
@@ -247,9 +259,10 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
     a.decks[DECK_TOP].counted = nullptr;
     a.digits = nullptr;
     a.rebuilds = 0;
-    a.layout = static_cast<WideLayout *>(malloc(sizeof(WideLayout)));
+    a.layout = static_cast<_AbacusLayout *>(malloc(sizeof(_AbacusLayout)));
     if (a.layout == nullptr)
         AbacusOutOfMemory();
+    a.layout->calls = nullptr;
     ValidateResources(w);
     RebuildBeads(w);
     a.frameGC = GetColorGC(w, a.foreground);
@@ -259,11 +272,26 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
     Resize(renew);
 }
 
+/* Whether the records of a class are released by Deallocate. */
+bool DeallocatesItself(WidgetClass c)
+{
+    const auto ext = static_cast<ObjectClassExtension>(
+        XtGetClassExtension(c, XtOffsetOf(ObjectClassRec, object_class.extension), NULLQUARK,
+                            XtObjectExtensionVersion, sizeof(ObjectClassExtensionRec)));
+    return ext != nullptr && ext->deallocate == Deallocate;
+}
+
 void Destroy(Widget widget)
 {
     AbacusWidget w = AsAbacus(widget);
     AbacusPart &a = w->abacus;
 
+    /* A destroy from a procedure the widget called: the widget, back from
+     * the call, touches nothing.  Inside set_values the record and the state
+     * behind it stay until the toolkit is done with them, where the class's
+     * deallocation is the widget's (subclasses inherit it unless they give
+     * one of their own). */
+    const bool keep = CallOutsDestroyed(w) && DeallocatesItself(XtClass(widget));
     XtReleaseGC(widget, a.beadGC);
     XtReleaseGC(widget, a.borderGC);
     XtReleaseGC(widget, a.frameGC);
@@ -275,8 +303,60 @@ void Destroy(Widget widget)
     }
     free(a.digits);
     a.digits = nullptr;
-    free(a.layout);
-    a.layout = nullptr;
+    if (!keep) {
+        free(a.layout);
+        a.layout = nullptr;
+    }
+}
+
+/*
+ * A record destroyed by a procedure the widget called inside set_values,
+ * kept until XtSetValues is back: the toolkit reads the record (and its
+ * constraints) once set_values returns.  It goes at the next timeout the
+ * event loop handles, or when its display closes, whichever comes first.
+ */
+struct KeptRecord {
+    Widget record;
+    XtIntervalId timer;
+    Widget hooks; /* the display's hook object: its destroy comes as the display closes */
+};
+
+void FreeKept(KeptRecord *kept)
+{
+    free(AsAbacus(kept->record)->abacus.layout);
+    XtFree(reinterpret_cast<char *>(kept->record));
+    free(kept);
+}
+
+void FreeKeptDisplayClosed(Widget, XtPointer client, XtPointer);
+
+void FreeKeptAtTimeout(XtPointer client, XtIntervalId *)
+{
+    auto *kept = static_cast<KeptRecord *>(client);
+    XtRemoveCallback(kept->hooks, XtNdestroyCallback, FreeKeptDisplayClosed, kept);
+    FreeKept(kept);
+}
+
+void FreeKeptDisplayClosed(Widget, XtPointer client, XtPointer)
+{
+    auto *kept = static_cast<KeptRecord *>(client);
+    XtRemoveTimeOut(kept->timer);
+    FreeKept(kept);
+}
+
+void Deallocate(Widget w, XtPointer)
+{
+    if (AsAbacus(w)->abacus.layout == nullptr) {
+        XtFree(reinterpret_cast<char *>(w));
+        return;
+    }
+    auto *kept = static_cast<KeptRecord *>(malloc(sizeof(KeptRecord)));
+    if (kept == nullptr)
+        AbacusOutOfMemory();
+    kept->record = w;
+    kept->hooks = XtHooksOfDisplay(XtDisplay(w));
+    kept->timer = XtAppAddTimeOut(XtWidgetToApplicationContext(w), 0, FreeKeptAtTimeout, kept);
+    XtAddCallback(kept->hooks, XtNdestroyCallback, FreeKeptDisplayClosed, kept);
 }
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
@@ -330,12 +410,20 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
 
     /* A new colour is painted at once, with the beads where they are: the
      * picture is erased and drawn again, and each pass reports the value (see
-     * PaintAllBeads).  A new bead group waits for the redisplay instead. */
+     * PaintAllBeads).  A new bead group waits for the redisplay instead.  A
+     * procedure called at the first report may have destroyed the widget; one
+     * that changed it is drawn by the second pass as it is now. */
     if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
+        AbacusCall call;
+        BeginCallOut(w, call, true);
         PaintFrame(w, a.eraseGC);
         PaintAllBeads(w, a.eraseGC, a.eraseGC);
+        if (!EndCallOut(w, call))
+            return False;
+        BeginCallOut(w, call, true);
         PaintFrame(w, a.frameGC);
         PaintAllBeads(w, a.beadGC, a.borderGC);
+        EndCallOut(w, call);
     }
     return redisplay;
 }
@@ -403,8 +491,7 @@ void RebuildBeads(AbacusWidget w)
     AbacusPart &a = w->abacus;
 
     a.pressDeck = -1;
-    /* A move in progress compares this count before and after its report, to
-     * learn whether a select callback rebuilt the beads under it. */
+    /* Counted for those who look; the widget itself no longer reads it. */
     a.rebuilds++;
     a.digitCount = a.bars + 3;
     for (BeadDeck &deck : a.decks) {

@@ -54,7 +54,7 @@ public:
 
 private:
     AbacusRec rec_{};
-    WideLayout layout_{}; /* where the widget's initialize would have put it */
+    _AbacusLayout layout_{}; /* where the widget's initialize would have put it */
     Screen screen_{};
 };
 
