@@ -4,9 +4,10 @@
  * XtCallActionProc in the host's main or in a timer, a clear, or an
  * XtSetValues of a colour, which repaints and reports inside the widget's
  * set_values.  The callback destroys the abacus or its shell, clears it,
- * gives it new rails, presses a bead, unrealizes the shell.  Nothing of the
- * widget is touched after it is gone (the sanitizer build reads this), and
- * what remains is an abacus whose counter the beads agree with.
+ * gives it new rails or colours, presses a bead, unmanages it or unrealizes
+ * the shell.  Nothing of the widget is touched after it is gone (the
+ * sanitizer build reads this), and what remains is an abacus whose counter
+ * the beads agree with.
  */
 #include <cstring>
 #include <functional>
@@ -22,7 +23,7 @@
 namespace {
 
 /* What the callback does at the first report after it is armed. */
-enum class Reaction { destroyAbacus, destroyShell, clear, setBars, pressAndRelease, unrealize };
+enum class Reaction { destroyAbacus, destroyShell, clear, setBars, setColour, pressAndRelease, unmanage, unrealize };
 /* What makes the widget report. */
 enum class Caller { dispatch, actionProc, timer, clear, setColour };
 
@@ -59,8 +60,12 @@ std::string Name(Reaction r)
         return "Clear";
     case Reaction::setBars:
         return "SetBars";
+    case Reaction::setColour:
+        return "SetColour";
     case Reaction::pressAndRelease:
         return "PressAndRelease";
+    case Reaction::unmanage:
+        return "Unmanage";
     case Reaction::unrealize:
         return "Unrealize";
     }
@@ -124,12 +129,18 @@ protected:
         case Reaction::setBars:
             XtVaSetValues(w, XtNbars, 6, nullptr);
             break;
+        case Reaction::setColour: /* a repaint, with reports of its own, inside the report */
+            XtVaSetValues(w, XtNbeadBorder, self->host.Color("yellow"), nullptr);
+            break;
         case Reaction::pressAndRelease: {
             const auto [x, y] = CellCentre(self->host.part(), DECK_BOTTOM, 5, 3);
             CallAction(w, "select", ButtonPress, x, y);
             CallAction(w, "release", ButtonRelease, x, y);
             break;
         }
+        case Reaction::unmanage:
+            XtUnmanageChild(w);
+            break;
         case Reaction::unrealize:
             XtUnrealizeWidget(XtParent(w));
             break;
@@ -229,7 +240,8 @@ std::vector<Case> AllCases()
     std::vector<Case> cases;
     for (Caller c : {Caller::dispatch, Caller::actionProc, Caller::timer, Caller::clear, Caller::setColour})
         for (Reaction r : {Reaction::destroyAbacus, Reaction::destroyShell, Reaction::clear, Reaction::setBars,
-                           Reaction::pressAndRelease, Reaction::unrealize})
+                           Reaction::setColour, Reaction::pressAndRelease, Reaction::unmanage,
+                           Reaction::unrealize})
             cases.push_back({c, r});
     return cases;
 }
