@@ -18,7 +18,7 @@ abi=("${build[@]}" abigail-tools)
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
 # The titles are checked in locales a fresh machine may lack (locales-all);
 # the keys under other keyboard layouts (setxkbmap, xkbcomp).
-test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
+test=("${run[@]}" libxtst-dev libx11-xcb-dev libgtest-dev clang libclang-rt-14-dev valgrind
   desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all
   x11-xkb-utils abigail-tools)
 bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)

@@ -6,6 +6,7 @@
 
 #include <X11/StringDefs.h>
 #include <Xm/Xm.h>
+#include <Xm/Display.h>
 #include <Xm/Label.h>
 #include <Xm/PanedW.h>
 #include <Xm/RowColumn.h>
@@ -130,6 +131,16 @@ void ForgetTheShownText(Widget, XtPointer clientData, XtPointer callData)
 
 Widget BuildPanel(Widget toplevel, ValueLabel &value)
 {
+    /* Nothing on the panel is there to be dragged.  A Motif label starts a
+     * drag of its text or picture at a press of button 2, and a drag grabs
+     * the server until the button comes up: a button that another client
+     * gives (XTest, as remote desktops do) then never comes up, and the whole
+     * display stands still while the program spins.  The display object's
+     * switch for drags from labels turns that off for every label of the
+     * program; the display object has no set_values of its own, so the new
+     * value takes at once. */
+    XtVaSetValues(XmGetXmDisplay(XtDisplay(toplevel)), XmNenableUnselectableDrag, Value(False), nullptr);
+
     Widget panel = XtCreateManagedWidget("panel", xmPanedWindowWidgetClass, toplevel, nullptr, 0);
     Widget panel2 =
         XtVaCreateManagedWidget("panel2", xmPanedWindowWidgetClass, panel, XmNseparatorOn, Value(False),

@@ -130,7 +130,7 @@ TEST_F(Moves, UpMoveDrawsLeadingBeadFirstWithAPauseBetweenSteps)
     EXPECT_EQ(host->reports, std::vector<std::string>{"3"});
     EXPECT_EQ(seen.drawn, expected.size()) << "the report follows the last step";
     EXPECT_EQ(seen.digits, "00000000000003") << "the counter changes before the report";
-    EXPECT_EQ(seen.counted, 0) << "the bead state changes after the report";
+    EXPECT_EQ(seen.counted, 3) << "the bead state changes before the report, with the counter";
     EXPECT_EQ(a().decks[DECK_BOTTOM].counted[0], 3);
 }
 
@@ -272,24 +272,8 @@ TEST_F(Moves, RandomUseKeepsCounterAndBeadsInAgreement)
             host->Click(x(random), y(random));
             break;
         }
-        /* The value of the beads, summed place by place with carries, as a decimal text. */
-        std::vector<int> places(static_cast<size_t>(a().digitCount - 1), 0);
-        for (int rail = 0; rail < a().bars; rail++) {
-            for (const BeadDeck &d : a().decks) {
-                ASSERT_GE(d.counted[rail], 0);
-                ASSERT_LE(d.counted[rail], d.beads);
-                const int counting = d.orient ? d.beads - d.counted[rail] : d.counted[rail];
-                places[static_cast<size_t>(rail)] += counting * d.factor;
-            }
-        }
-        std::string expected;
-        int carry = 0;
-        for (int &p : places) {
-            p += carry;
-            carry = p / 10;
-            expected.insert(expected.begin(), static_cast<char>('0' + p % 10));
-        }
-        ASSERT_EQ(carry, 0);
+        const std::string expected = BeadsValue(a());
+        ASSERT_FALSE(expected.empty()) << "after step " << step;
         ASSERT_EQ(host->Digits(), expected) << "after step " << step;
     }
 }

@@ -111,6 +111,18 @@ void ClassInitialize();
 void Initialize(Widget request, Widget renew, ArgList args, Cardinal *numArgs);
 void Destroy(Widget w);
 Boolean SetValues(Widget current, Widget request, Widget renew, ArgList args, Cardinal *numArgs);
+void Deallocate(Widget w, XtPointer moreBytes);
+
+/* The records are the toolkit's own allocation; only their release is the
+ * widget's (Deallocate). */
+ObjectClassExtensionRec objectExtension = {
+    /* next_extension */ nullptr,
+    /* record_type */ NULLQUARK,
+    /* version */ XtObjectExtensionVersion,
+    /* record_size */ sizeof(ObjectClassExtensionRec),
+    /* allocate */ nullptr,
+    /* deallocate */ Deallocate,
+};
 
 } // namespace
 } // namespace tallyrod
@@ -148,7 +160,7 @@ AbacusClassRec abacusClassRec = {
         /* tm_table */ tallyrod::defaultTranslations,
         /* query_geometry */ nullptr,
         /* display_accelerator */ nullptr,
-        /* extension */ nullptr,
+        /* extension */ &tallyrod::objectExtension,
     },
     {
         /* ignore */ 0,
@@ -262,11 +274,26 @@ void Initialize(Widget, Widget renew, ArgList, Cardinal *)
     Resize(renew);
 }
 
+/* Whether the records of a class are released by Deallocate. */
+bool DeallocatesItself(WidgetClass c)
+{
+    const auto ext = static_cast<ObjectClassExtension>(
+        XtGetClassExtension(c, XtOffsetOf(ObjectClassRec, object_class.extension), NULLQUARK,
+                            XtObjectExtensionVersion, sizeof(ObjectClassExtensionRec)));
+    return ext != nullptr && ext->deallocate == Deallocate;
+}
+
 void Destroy(Widget widget)
 {
     AbacusWidget w = AsAbacus(widget);
     AbacusPart &a = w->abacus;
 
+    /* A destroy from a procedure the widget called: the widget, back from
+     * the call, touches nothing.  Inside set_values the record and the state
+     * behind it stay until the toolkit is done with them, where the class's
+     * deallocation is the widget's (subclasses inherit it unless they give
+     * one of their own). */
+    const bool keep = CallOutsDestroyed(w) && DeallocatesItself(XtClass(widget));
     XtReleaseGC(widget, a.beadGC);
     XtReleaseGC(widget, a.borderGC);
     XtReleaseGC(widget, a.frameGC);
@@ -278,9 +305,63 @@ void Destroy(Widget widget)
     }
     free(a.digits);
     a.digits = nullptr;
-    a.priv->~AbacusPrivate();
-    free(a.priv);
-    a.priv = nullptr;
+    if (!keep) {
+        a.priv->~AbacusPrivate();
+        free(a.priv);
+        a.priv = nullptr;
+    }
+}
+
+/*
+ * A record destroyed by a procedure the widget called inside set_values,
+ * kept until XtSetValues is back: the toolkit reads the record (and its
+ * constraints) once set_values returns.  It goes at the next timeout the
+ * event loop handles, or when its display closes, whichever comes first.
+ */
+struct KeptRecord {
+    Widget record;
+    XtIntervalId timer;
+    Widget hooks; /* the display's hook object: its destroy comes as the display closes */
+};
+
+void FreeKept(KeptRecord *kept)
+{
+    AbacusPrivate *priv = AsAbacus(kept->record)->abacus.priv;
+    priv->~AbacusPrivate();
+    free(priv);
+    XtFree(reinterpret_cast<char *>(kept->record));
+    free(kept);
+}
+
+void FreeKeptDisplayClosed(Widget, XtPointer client, XtPointer);
+
+void FreeKeptAtTimeout(XtPointer client, XtIntervalId *)
+{
+    auto *kept = static_cast<KeptRecord *>(client);
+    XtRemoveCallback(kept->hooks, XtNdestroyCallback, FreeKeptDisplayClosed, kept);
+    FreeKept(kept);
+}
+
+void FreeKeptDisplayClosed(Widget, XtPointer client, XtPointer)
+{
+    auto *kept = static_cast<KeptRecord *>(client);
+    XtRemoveTimeOut(kept->timer);
+    FreeKept(kept);
+}
+
+void Deallocate(Widget w, XtPointer)
+{
+    if (AsAbacus(w)->abacus.priv == nullptr) {
+        XtFree(reinterpret_cast<char *>(w));
+        return;
+    }
+    auto *kept = static_cast<KeptRecord *>(malloc(sizeof(KeptRecord)));
+    if (kept == nullptr)
+        AbacusOutOfMemory();
+    kept->record = w;
+    kept->hooks = XtHooksOfDisplay(XtDisplay(w));
+    kept->timer = XtAppAddTimeOut(XtWidgetToApplicationContext(w), 0, FreeKeptAtTimeout, kept);
+    XtAddCallback(kept->hooks, XtNdestroyCallback, FreeKeptDisplayClosed, kept);
 }
 
 void RenewGC(AbacusWidget w, GC &gc, Pixel foreground)
@@ -334,12 +415,20 @@ Boolean SetValues(Widget current, Widget, Widget renew, ArgList, Cardinal *)
 
     /* A new colour is painted at once, with the beads where they are: the
      * picture is erased and drawn again, and each pass reports the value (see
-     * PaintAllBeads).  A new bead group waits for the redisplay instead. */
+     * PaintAllBeads).  A new bead group waits for the redisplay instead.  A
+     * procedure called at the first report may have destroyed the widget; one
+     * that changed it is drawn by the second pass as it is now. */
     if (repaint && !redisplay && XtIsRealized(renew) && w->core.visible) {
+        AbacusCall call;
+        BeginCallOut(w, call, true);
         PaintFrame(w, a.eraseGC);
         PaintAllBeads(w, a.eraseGC, a.eraseGC);
+        if (!EndCallOut(w, call))
+            return False;
+        BeginCallOut(w, call, true);
         PaintFrame(w, a.frameGC);
         PaintAllBeads(w, a.beadGC, a.borderGC);
+        EndCallOut(w, call);
     }
     return redisplay;
 }
@@ -407,8 +496,7 @@ void RebuildBeads(AbacusWidget w)
     AbacusPart &a = w->abacus;
 
     a.pressDeck = -1;
-    /* A move in progress compares this count before and after its report, to
-     * learn whether a select callback rebuilt the beads under it. */
+    /* Counted for those who look; the widget itself no longer reads it. */
     a.priv->rebuilds++;
     a.digitCount = a.bars + 3;
     for (BeadDeck &deck : a.decks) {

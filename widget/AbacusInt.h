@@ -25,6 +25,15 @@ struct WideLayout {
     long long width, height; /* the window size the layout was made for */
 };
 
+/* A call out of the widget in progress, to its selectCallback list: the
+ * widget's destroy marks it, so that the widget touches nothing of itself
+ * once the call comes back (see tallyrod::BeginCallOut). */
+struct AbacusCall {
+    bool destroyed;
+    bool toolkitReadsAfter; /* made inside set_values: XtSetValues reads the record after it */
+    AbacusCall *outer;      /* the call out that this one runs in, or null */
+};
+
 /*
  * The widget's own state beyond the records of the private header, where the
  * record's priv field points.  Only the widget's sources (and the tests, the
@@ -36,6 +45,7 @@ struct WideLayout {
 struct _AbacusPrivate {
     WideLayout layout; /* the layout drawn and hit-tested by */
     unsigned rebuilds; /* counts the rebuilds of the beads */
+    AbacusCall *calls; /* the calls out in progress, innermost first */
 };
 typedef struct _AbacusPrivate AbacusPrivate;
 
@@ -54,7 +64,31 @@ void RebuildBeads(AbacusWidget w);
 void AddToDigits(AbacusWidget w, int amount, int place);
 void SubtractFromDigits(AbacusWidget w, int amount, int place);
 bool CounterIsZero(AbacusWidget w);
-void ReportValue(AbacusWidget w);
+/* Reports the value to the selectCallback list; false when a procedure on
+ * it destroyed the widget (see BeginCallOut). */
+bool ReportValue(AbacusWidget w);
+
+/*
+ * A call out of the widget to its callbacks, which may do anything a host
+ * does: destroy the widget, set its resources, call its actions.  BeginCallOut
+ * puts the call among the widget's calls in progress; EndCallOut, once the
+ * call is back, takes it off again and says whether the widget may still be
+ * touched: not after its destroy ran (outside event dispatch the toolkit
+ * destroys a widget at once), nor once the toolkit is destroying it (inside
+ * dispatch it does so when the dispatch ends).  The widget leaves its state
+ * consistent before each call, and touches nothing after one that finds it
+ * gone.  Calls nest: a procedure may make the widget call out again.
+ *
+ * toolkitReadsAfter: the call is made inside set_values, and the toolkit's
+ * XtSetValues reads the widget's record once set_values is back; a widget
+ * destroyed meanwhile keeps its record until then (Deallocate in Abacus.cpp).
+ * (Plain calls rather than a guard object: the library uses no C++ runtime.)
+ */
+void BeginCallOut(AbacusWidget w, AbacusCall &call, bool toolkitReadsAfter = false);
+bool EndCallOut(AbacusWidget w, AbacusCall &call);
+/* Marks every call out in progress on the widget: it is being destroyed.
+ * True when one of them needs the record kept after the destroy. */
+bool CallOutsDestroyed(AbacusWidget w);
 
 /* Layout and painting */
 
@@ -121,7 +155,8 @@ void SelectAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void ReleaseAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 void ClearAbacus(Widget w, XEvent *event, String *params, Cardinal *numParams);
 bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot);
-void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot);
+/* False when the move's report destroyed the widget. */
+bool MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot);
 void SleepMilliseconds(int milliseconds);
 
 } // namespace tallyrod

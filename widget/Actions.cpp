@@ -13,10 +13,13 @@
  *     MoveBeadsToSlot, which slides the beads between it and the gap across
  *     the gap (ShiftBeadsUp or ShiftBeadsDown), one slot per step, each step
  *     flushed to the server before the pause.
- *  5. Counter.  CountMove adds the worth of the moved beads to the counter,
- *     or takes it away (AddToDigits, SubtractFromDigits in Counter.cpp).
+ *  5. Counter.  The rail's new position is recorded, and CountMove adds the
+ *     worth of the moved beads to the counter, or takes it away (AddToDigits,
+ *     SubtractFromDigits in Counter.cpp).
  *  6. Report.  ReportValue (Counter.cpp) calls the selectCallback list with
- *     the counter's text; only then is the rail's new position recorded.
+ *     the counter's text, the beads and the counter in agreement: a
+ *     procedure there may do anything a host does (see BeginCallOut), the
+ *     widget's own actions included, and the move touches nothing after.
  *  7. Title.  The program's select procedure shows the text: tallyrod's
  *     ShowValueInTitle sets it in the shell's title, tallyrodm's
  *     ShowValueInLabel in its value label.
@@ -117,29 +120,27 @@ void CountMove(AbacusWidget w, int deck, int rail, int n, bool nowCounting)
         SubtractFromDigits(w, amount, rail);
 }
 
-/*
- * Step 6: reports the value.  A select callback may change the bead group
- * of the widget, which rebuilds the beads at rest (RebuildBeads counts each
- * rebuild in the private `rebuilds`); the move then has no rail left to record, and true
- * says so.
- */
-bool ReportRebuilt(AbacusWidget w)
+/* Steps 5 and 6: records the rail's new position, `counted` beads in its
+ * upper group, counts the n beads that moved and reports; false when the
+ * report destroyed the widget. */
+bool RecordAndReport(AbacusWidget w, int deck, int rail, int counted, int n, bool nowCounting)
 {
-    const unsigned rebuilds = w->abacus.priv->rebuilds;
-    ReportValue(w);
-    return w->abacus.priv->rebuilds != rebuilds;
+    w->abacus.decks[deck].counted[rail] = counted;
+    CountMove(w, deck, rail, n, nowCounting);
+    return ReportValue(w);
 }
 
 /* Slides the beads from the gap's lower edge down to `slot` up across the gap,
- * one slot per step, then counts, reports and records the rail. */
-void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
+ * one slot per step, then records, counts and reports; false when the report
+ * destroyed the widget. */
+bool ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
 {
     AbacusPart &a = w->abacus;
     BeadDeck &d = a.decks[deck];
     const int c = d.counted[rail];
 
     if (slot <= c + a.spaces)
-        return;
+        return true;
     for (int i = 0; i < a.spaces; i++) {
         for (int j = c + a.spaces + 1; j <= slot; j++) {
             PaintBead(w, a.eraseGC, a.eraseGC, deck, rail, j - i);
@@ -148,21 +149,18 @@ void ShiftBeadsUp(AbacusWidget w, int deck, int rail, int slot)
         if (i + 1 < a.spaces)
             PauseAfterStep(w);
     }
-    CountMove(w, deck, rail, slot - a.spaces - c, !d.orient);
-    if (ReportRebuilt(w))
-        return;
-    d.counted[rail] = slot - a.spaces;
+    return RecordAndReport(w, deck, rail, slot - a.spaces, slot - a.spaces - c, !d.orient);
 }
 
 /* Slides the beads from `slot` down to the gap's upper edge down across it. */
-void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot)
+bool ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot)
 {
     AbacusPart &a = w->abacus;
     BeadDeck &d = a.decks[deck];
     const int c = d.counted[rail];
 
     if (c < slot)
-        return;
+        return true;
     for (int i = 0; i < a.spaces; i++) {
         for (int j = c; j >= slot; j--) {
             PaintBead(w, a.eraseGC, a.eraseGC, deck, rail, j + i);
@@ -171,22 +169,21 @@ void ShiftBeadsDown(AbacusWidget w, int deck, int rail, int slot)
         if (i + 1 < a.spaces)
             PauseAfterStep(w);
     }
-    CountMove(w, deck, rail, c - slot + 1, d.orient);
-    if (ReportRebuilt(w))
-        return;
-    d.counted[rail] = slot - 1;
+    return RecordAndReport(w, deck, rail, slot - 1, c - slot + 1, d.orient);
 }
 
+/* Each move reports, and a procedure there may change the abacus (a clear of
+ * its own, new rails): every rail and deck is looked at as it is then. */
 void ZeroAllRails(AbacusWidget w)
 {
     AbacusPart &a = w->abacus;
 
     for (int rail = 0; rail < a.bars; rail++) {
         for (int deck : {DECK_BOTTOM, DECK_TOP}) {
-            if (a.decks[deck].orient)
-                ShiftBeadsUp(w, deck, rail, a.decks[deck].slots);
-            else
-                ShiftBeadsDown(w, deck, rail, 1);
+            const bool alive = a.decks[deck].orient ? ShiftBeadsUp(w, deck, rail, a.decks[deck].slots)
+                                                    : ShiftBeadsDown(w, deck, rail, 1);
+            if (!alive)
+                return;
         }
     }
 }
@@ -224,12 +221,14 @@ void ReleaseAbacus(Widget widget, XEvent *, String *, Cardinal *)
 
     if (a.pressDeck < 0)
         return;
-    PaintBead(w, a.eraseGC, a.eraseGC, a.pressDeck, a.pressRail, a.pressSlot);
-    /* A clear during the press may have left the slot in the gap: draw no bead there. */
-    if (SlotHoldsBead(a, a.pressDeck, a.pressRail, a.pressSlot))
-        PaintBead(w, a.beadGC, a.borderGC, a.pressDeck, a.pressRail, a.pressSlot);
-    MoveBeadsToSlot(w, a.pressDeck, a.pressRail, a.pressSlot);
+    /* The press is used up before the move reports: a procedure there may press anew. */
+    const int deck = a.pressDeck, rail = a.pressRail, slot = a.pressSlot;
     a.pressDeck = -1;
+    PaintBead(w, a.eraseGC, a.eraseGC, deck, rail, slot);
+    /* A clear during the press may have left the slot in the gap: draw no bead there. */
+    if (SlotHoldsBead(a, deck, rail, slot))
+        PaintBead(w, a.beadGC, a.borderGC, deck, rail, slot);
+    MoveBeadsToSlot(w, deck, rail, slot);
 }
 
 /* The "clear" action: every rail and deck not at rest moves to rest, each a
@@ -273,12 +272,11 @@ bool PointToBead(AbacusWidget w, int x, int y, int *deck, int *rail, int *slot)
 
 /* The move of step 4: a bead below the gap goes up across it with the beads
  * between it and the gap; a bead above the gap goes down likewise. */
-void MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot)
+bool MoveBeadsToSlot(AbacusWidget w, int deck, int rail, int slot)
 {
     if (w->abacus.decks[deck].counted[rail] < slot)
-        ShiftBeadsUp(w, deck, rail, slot);
-    else
-        ShiftBeadsDown(w, deck, rail, slot);
+        return ShiftBeadsUp(w, deck, rail, slot);
+    return ShiftBeadsDown(w, deck, rail, slot);
 }
 
 void SleepMilliseconds(int milliseconds)

@@ -63,7 +63,7 @@ bool CounterIsZero(AbacusWidget w)
 /* Hands the counter, without its leading zeros, to the selectCallback list:
  * after every move (step 6 of the map in Actions.cpp) and every full picture
  * of the beads (PaintAllBeads). */
-void ReportValue(AbacusWidget w)
+bool ReportValue(AbacusWidget w)
 {
     const AbacusPart &a = w->abacus;
     const char *tail = a.digits + FirstSignificant(a);
@@ -75,8 +75,39 @@ void ReportValue(AbacusWidget w)
     AbacusSelectData data;
     data.kind = 0;
     data.value = copy;
+    AbacusCall call;
+    BeginCallOut(w, call);
     XtCallCallbacks(AsWidget(w), XtNselectCallback, &data);
     free(copy);
+    return EndCallOut(w, call);
+}
+
+void BeginCallOut(AbacusWidget w, AbacusCall &call, bool toolkitReadsAfter)
+{
+    call.destroyed = false;
+    call.toolkitReadsAfter = toolkitReadsAfter;
+    call.outer = w->abacus.priv->calls;
+    w->abacus.priv->calls = &call;
+}
+
+bool EndCallOut(AbacusWidget w, AbacusCall &call)
+{
+    if (call.destroyed)
+        return false;
+    /* Calls end innermost first: this one is the innermost. */
+    w->abacus.priv->calls = call.outer;
+    return !w->core.being_destroyed;
+}
+
+bool CallOutsDestroyed(AbacusWidget w)
+{
+    bool keep = false;
+    for (AbacusCall *call = w->abacus.priv->calls; call != nullptr; call = call->outer) {
+        call->destroyed = true;
+        keep = keep || call->toolkitReadsAfter;
+    }
+    w->abacus.priv->calls = nullptr;
+    return keep;
 }
 
 } // namespace tallyrod

@@ -5,6 +5,7 @@
 #ifndef TALLYROD_TEST_BEADS_H
 #define TALLYROD_TEST_BEADS_H
 
+#include <string>
 #include <utility>
 
 #include <X11/Xlib.h>
@@ -20,6 +21,11 @@ AbacusShape WithSpaces(int spaces);
 std::pair<long long, long long> BeadCentre(const AbacusShape &shape, int deck, int rail, int slot);
 /* The same for a widget in this process, from the layout it drew with. */
 std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot);
+
+/* The counter text the beads of a widget stand for, as many digits as its
+ * counter has, summed place by place with carries; empty when a rail holds
+ * more beads in a group than the deck has, or the sum does not fit. */
+std::string BeadsValue(const AbacusPart &a);
 
 /* The pixel at the centre of a bead's cell in a program's abacus window. */
 unsigned long BeadPixel(Display *display, Window abacus, int deck, int rail, int slot,

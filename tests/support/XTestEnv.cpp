@@ -39,6 +39,9 @@ void RecordReport(Widget, XtPointer client, XtPointer call)
     host->reports.emplace_back(static_cast<AbacusSelectData *>(call)->value);
 }
 
+/* Forgets a widget of the host once the toolkit destroys it. */
+void Forget(Widget, XtPointer client, XtPointer) { *static_cast<Widget *>(client) = nullptr; }
+
 } // namespace
 
 AbacusHost::AbacusHost(const std::vector<std::string> &resourceLines, int width, int height, bool realize)
@@ -68,13 +71,16 @@ AbacusHost::AbacusHost(const std::vector<std::string> &resourceLines, int width,
     XtSetArg(args[1], XtNheight, height);
     widget_ = XtCreateManagedWidget("abacus", abacusWidgetClass, shell_, args, 2);
     XtAddCallback(widget_, XtNselectCallback, RecordReport, this);
+    XtAddCallback(widget_, XtNdestroyCallback, Forget, &widget_);
+    XtAddCallback(shell_, XtNdestroyCallback, Forget, &shell_);
     if (realize)
         XtRealizeWidget(shell_);
 }
 
 AbacusHost::~AbacusHost()
 {
-    XtDestroyWidget(shell_);
+    if (shell_ != nullptr)
+        XtDestroyWidget(shell_);
     XtDestroyApplicationContext(app_);
 }
 

@@ -44,8 +44,11 @@ public:
     AbacusHost &operator=(const AbacusHost &) = delete;
 
     AbacusWidget abacus() const { return reinterpret_cast<AbacusWidget>(widget_); }
+    /* The abacus and the shell, null once destroyed (by a test, or by a
+     * callback it gave the widget). */
     Widget widget() const { return widget_; }
     Widget shell() const { return shell_; }
+    XtAppContext app() const { return app_; }
     Display *display() const { return display_; }
     AbacusPart &part() const { return abacus()->abacus; }
 
