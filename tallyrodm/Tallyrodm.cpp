@@ -15,10 +15,7 @@ int RunTallyrodm(int argc, char **argv)
     Arg shellArgs[2];
     XtSetArg(shellArgs[0], XmNkeyboardFocusPolicy, XmPOINTER);
     XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
-    /* Motif's virtual key bindings, made as the shell is, would ask for the
-     * keys one at a time. */
-    Widget toplevel =
-        OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs), AnswerOneKeyFromTheToolkit);
+    Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
 
     static ValueLabel value;
     Widget panel = BuildPanel(toplevel, value);

@@ -404,63 +404,6 @@ TEST(MotifPanel, ShellTakesNoPropertyChanges)
     EXPECT_NE(attributes.your_event_mask & StructureNotifyMask, 0);
 }
 
-TEST(MotifPanel, OneKeysKeysymsComeFromTheToolkitsMapAsTheServerGivesThem)
-{
-    Display *display = XtDisplay(App().toplevel);
-    using GetKeyboardMapping = KeySym *(*)(Display *, KeyCode, int, int *);
-    const auto server = reinterpret_cast<GetKeyboardMapping>(dlsym(RTLD_NEXT, "XGetKeyboardMapping"));
-    ASSERT_NE(server, nullptr);
-    int low = 0, high = 0;
-    XDisplayKeycodes(display, &low, &high);
-    for (int key = low; key <= high; key++) {
-        SCOPED_TRACE("keycode " + std::to_string(key));
-        const unsigned long next = NextRequest(display);
-        int per = 0;
-        KeySym *answer = XGetKeyboardMapping(display, static_cast<KeyCode>(key), 1, &per);
-        EXPECT_EQ(NextRequest(display), next) << "asked the server";
-        int serverPer = 0;
-        KeySym *asked = server(display, static_cast<KeyCode>(key), 1, &serverPer);
-        ASSERT_NE(answer, nullptr);
-        ASSERT_NE(asked, nullptr);
-        EXPECT_EQ(per, serverPer);
-        EXPECT_EQ(std::vector<KeySym>(answer, answer + per), std::vector<KeySym>(asked, asked + serverPer));
-        XFree(answer);
-        XFree(asked);
-    }
-    /* Several keys at once, and another display's keys, are the server's to give. */
-    const unsigned long next = NextRequest(display);
-    int per = 0;
-    XFree(XGetKeyboardMapping(display, static_cast<KeyCode>(low), 2, &per));
-    EXPECT_EQ(NextRequest(display), next + 1);
-    Display *other = XOpenDisplay(DisplayString(display));
-    ASSERT_NE(other, nullptr);
-    const unsigned long otherNext = NextRequest(other);
-    XFree(XGetKeyboardMapping(other, static_cast<KeyCode>(low), 1, &per));
-    EXPECT_EQ(NextRequest(other), otherNext + 1);
-
-    /* Another client changes the map: once the program has had the
-     * MappingNotify, a key is answered as the server now gives it. */
-    const auto key = static_cast<KeyCode>(high);
-    KeySym *before = server(display, key, 1, &per);
-    ASSERT_NE(before, nullptr);
-    std::vector<KeySym> changed(static_cast<std::size_t>(per), NoSymbol);
-    changed[0] = XK_F35;
-    XChangeKeyboardMapping(other, key, per, changed.data(), 1);
-    XSync(other, False);
-    EXPECT_TRUE(WaitUntil([&] {
-        Settle();
-        int now = 0;
-        KeySym *answer = XGetKeyboardMapping(display, key, 1, &now);
-        const bool seen = answer != nullptr && now == per && answer[0] == XK_F35;
-        XFree(answer);
-        return seen;
-    })) << "the change of the map never showed";
-    XChangeKeyboardMapping(other, key, per, before, 1);
-    XFree(before);
-    XCloseDisplay(other);
-    Settle();
-}
-
 /* ---- Motif's virtual key bindings, from each of their sources ---- */
 
 namespace {
