@@ -1,9 +1,8 @@
 /*
  * The programs' shared start-up and main loop, run in this process on the
  * test server in the order tallyrod's main runs them.  The atoms the start-up
- * interns and the state of Xlib's atom cache when the toolkit initialises the
- * display and realizes the shell are caught on their way (the linker's
- * --wrap).
+ * interns and the state of Xlib's atom cache when the toolkit realizes the
+ * shell are caught on their way (the linker's --wrap).
  */
 #include <unistd.h>
 
@@ -36,10 +35,6 @@ const char *const kRealizeAtoms[] = {"WM_LOCALE_NAME", "WM_CLIENT_LEADER", "WM_P
                                      "WM_DELETE_WINDOW"};
 std::vector<bool> cachedAtRealize;
 
-/* The same for the two atoms of the toolkit's display initialisation. */
-const char *const kDisplayAtoms[] = {"Custom Init", "Custom Data"};
-std::vector<bool> cachedAtDisplayInitialize;
-
 /* Whether Xlib's cache answers a lookup of each atom (one it answers sends no request). */
 std::vector<bool> Cached(Display *display, const char *const *names, std::size_t count)
 {
@@ -68,15 +63,6 @@ void __wrap_XtRealizeWidget(Widget w)
 {
     cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
     __real_XtRealizeWidget(w);
-}
-
-void __real_XtDisplayInitialize(XtAppContext, Display *, const char *, const char *, XrmOptionDescRec *,
-                                Cardinal, int *, char **);
-void __wrap_XtDisplayInitialize(XtAppContext app, Display *display, const char *name, const char *appClass,
-                                XrmOptionDescRec *options, Cardinal count, int *argc, char **argv)
-{
-    cachedAtDisplayInitialize = Cached(display, kDisplayAtoms, std::size(kDisplayAtoms));
-    __real_XtDisplayInitialize(app, display, name, appClass, options, count, argc, argv);
 }
 }
 
@@ -111,13 +97,11 @@ Started &Start()
 
 } // namespace
 
-TEST(Startup, InternsTheToolkitsAndTheWindowManagersAtomsInOneCallBeforeTheToolkitAsks)
+TEST(Startup, InternsTheWindowManagersAtomsInOneCallBeforeTheRealizeAsks)
 {
     Start();
-    EXPECT_EQ(atomBatches, (std::vector<std::vector<std::string>>{{"Custom Init", "Custom Data", "WM_PROTOCOLS",
-                                                                   "WM_DELETE_WINDOW", "WM_LOCALE_NAME",
-                                                                   "WM_CLIENT_LEADER"}}));
-    EXPECT_EQ(cachedAtDisplayInitialize, std::vector<bool>(std::size(kDisplayAtoms), true));
+    EXPECT_EQ(atomBatches, (std::vector<std::vector<std::string>>{
+                               {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"}}));
     EXPECT_EQ(cachedAtRealize, std::vector<bool>(std::size(kRealizeAtoms), true));
 }
 

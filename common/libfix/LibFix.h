@@ -13,12 +13,4 @@
  * shell, before it is realized. */
 void LeaveResourceConfiguration(Widget shell);
 
-/* The toolkit's own reading of -display, -name and -xnllanguage from the
- * command line before a display is open, with its options merged with
- * options (the same unique prefixes): where it finds them, *applName and
- * *displayName point into the database returned, which the caller destroys
- * when done with them (ToolkitCommandLine.cpp). */
-XrmDatabase PreparseCommandLine(XrmOptionDescRec *options, Cardinal count, int argc, char **argv,
-                                String *applName, String *displayName);
-
 #endif

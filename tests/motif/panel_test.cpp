@@ -118,18 +118,21 @@ void RecordCreation(Widget, XtPointer, XtPointer callData)
 } // namespace
 
 extern "C" {
-Widget __real_XtAppCreateShell(const char *, const char *, WidgetClass, Display *, ArgList, Cardinal);
+Widget __real_XtOpenApplication(XtAppContext *, const char *, XrmOptionDescList, Cardinal, int *, char **,
+                                String *, WidgetClass, ArgList, Cardinal);
 Boolean __real_XmInstallImage(XImage *, char *);
 Pixmap __real_XmGetPixmapByDepth(Screen *, char *, Pixel, Pixel, int);
 
 /* The shell the program's toolkit initialisation made. */
 Widget initialisedShell = nullptr;
 
-/* The first shell made is the program's. */
-Widget __wrap_XtAppCreateShell(const char *shellName, const char *appClass, WidgetClass widgetClass,
-                               Display *display, ArgList args, Cardinal count)
+/* The first application opened is the program's. */
+Widget __wrap_XtOpenApplication(XtAppContext *app, const char *appClass, XrmOptionDescList options,
+                                Cardinal optionCount, int *argc, char **argv, String *fallback,
+                                WidgetClass widgetClass, ArgList args, Cardinal count)
 {
-    Widget toplevel = __real_XtAppCreateShell(shellName, appClass, widgetClass, display, args, count);
+    Widget toplevel = __real_XtOpenApplication(app, appClass, options, optionCount, argc, argv, fallback,
+                                               widgetClass, args, count);
     if (initialisedShell != nullptr)
         return toplevel;
     XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNcreateHook, RecordCreation, nullptr);
