@@ -126,9 +126,16 @@ void ForgetTheShownText(Widget, XtPointer clientData, XtPointer callData)
             shown.text.clear();
 }
 
+/* The label's destroy callback: its record goes with it, and the hook that reads the record. */
+void ForgetValueLabel(Widget label, XtPointer clientData, XtPointer)
+{
+    XtRemoveCallback(XtHooksOfDisplay(XtDisplay(label)), XtNchangeHook, ForgetTheShownText, clientData);
+    delete static_cast<ValueLabel *>(clientData);
+}
+
 } // namespace
 
-Widget BuildPanel(Widget toplevel, ValueLabel &value)
+Widget BuildPanel(Widget toplevel, ValueLabel *value)
 {
     Widget panel = XtCreateManagedWidget("panel", xmPanedWindowWidgetClass, toplevel, nullptr, 0);
     Widget panel2 =
@@ -149,8 +156,9 @@ Widget BuildPanel(Widget toplevel, ValueLabel &value)
     PixmapLabel("mouseRight", rowcol, right);
 
     /* No label string: it shows its name, "0", until the first report. */
-    value.label = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
-    XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNchangeHook, ForgetTheShownText, &value);
+    value->label = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+    XtAddCallback(value->label, XtNdestroyCallback, ForgetValueLabel, value);
+    XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNchangeHook, ForgetTheShownText, value);
 
     /* Whatever the window's size, the legend and the value label keep the
      * heights they ask for, and the panel above the abacus never gets less
@@ -161,7 +169,7 @@ Widget BuildPanel(Widget toplevel, ValueLabel &value)
     Dimension margin = 0, spacing = 0;
     XtVaGetValues(panel2, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
     long needed = 2 * margin + spacing;
-    for (Widget pane : {rowcol, value.label}) {
+    for (Widget pane : {rowcol, value->label}) {
         const Dimension natural = NaturalHeight(pane);
         Dimension border = 0;
         XtVaGetValues(pane, XmNborderWidth, &border, nullptr);

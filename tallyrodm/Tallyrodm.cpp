@@ -17,9 +17,10 @@ int RunTallyrodm(int argc, char **argv)
     XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
     Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
 
-    static ValueLabel value;
+    /* The value label's, deleted with it. */
+    auto *value = new ValueLabel;
     Widget panel = BuildPanel(toplevel, value);
-    Widget abacus = CreateAbacus(panel, ShowValueInLabel, &value);
+    Widget abacus = CreateAbacus(panel, ShowValueInLabel, value);
     AbacusTakesTheRest(abacus);
     PanelKeysToTheAbacus(panel, abacus);
 
