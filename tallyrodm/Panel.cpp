@@ -163,7 +163,9 @@ Widget BuildPanel(Widget toplevel, ValueLabel *value)
     /* Whatever the window's size, the legend and the value label keep the
      * heights they ask for, and the panel above the abacus never gets less
      * than it needs for both (with no minimum a paned window shrinks its
-     * panes to 1 pixel and never gives them back).  The panel may grow when
+     * panes to 1 pixel and never gives them back).  A pane whose smallest
+     * and largest heights are equal has no sash: the user cannot drag the
+     * label down to a sliver either.  The panel may grow when
      * the user moves the sash; after a change of the window's height it has
      * this height again and the abacus the rest (see AbacusTakesTheRest). */
     Dimension margin = 0, spacing = 0;
