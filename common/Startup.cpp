@@ -18,7 +18,6 @@
 #include <X11/cursorfont.h>
 
 #include <tallyrod/Abacus.h>
-#include "LibFix.h"
 /* The icon: a 64 x 64 abacus with seven rails, beads at rest. */
 #include "tallyrod.xbm"
 #include "WindowName.h"
@@ -170,10 +169,6 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
     XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, closeMessage);
     XtAddCallback(toplevel, XtNdestroyCallback, ForgetCloseMessage, closeMessage);
     XtAddEventHandler(toplevel, StructureNotifyMask, False, EndOnDestroy, const_cast<char *>(programName));
-
-    /* The toolkit's Resource Configuration Management would wake at every
-     * title the programs set (libfix/ResourceConfiguration.cpp). */
-    LeaveResourceConfiguration(toplevel);
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,

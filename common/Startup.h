@@ -12,9 +12,8 @@
  * programs' options (XtOpenApplication) and returns its shell.  Anything
  * left on the command line ends the program with the usage text of
  * programName and status 1.  A close from the window manager
- * (WM_DELETE_WINDOW) will end the program as the abacus' quit does; the
- * toolkit's resource-configuration handler comes off the shell.  The shell
- * gets the icon and then the program's own shell resources, in one
+ * (WM_DELETE_WINDOW) will end the program as the abacus' quit does.  The
+ * shell gets the icon and then the program's own shell resources, in one
  * XtSetValues.
  */
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,

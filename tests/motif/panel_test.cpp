@@ -398,15 +398,6 @@ TEST(MotifPanel, LabelsKnowTheirPicturesWithoutAskingTheServer)
     }
 }
 
-TEST(MotifPanel, ShellTakesNoPropertyChanges)
-{
-    Motif &m = App();
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(XtDisplay(m.toplevel), XtWindow(m.toplevel), &attributes));
-    EXPECT_EQ(attributes.your_event_mask & PropertyChangeMask, 0);
-    EXPECT_NE(attributes.your_event_mask & StructureNotifyMask, 0);
-}
-
 /* ---- Motif's virtual key bindings, from each of their sources ---- */
 
 namespace {
