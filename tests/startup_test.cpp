@@ -64,7 +64,9 @@ Status __wrap_XInternAtoms(Display *display, char **names, int count, Bool onlyI
 
 void __wrap_XtRealizeWidget(Widget w)
 {
-    cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
+    /* The first realize is the program's shell's; tests make shells of their own. */
+    if (cachedAtRealize.empty())
+        cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
     __real_XtRealizeWidget(w);
 }
 }

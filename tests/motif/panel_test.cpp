@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,7 @@ struct Motif {
     Widget toplevel;
     XtAppContext app;
     std::vector<Shown> shown;
+    std::optional<Shown> first; /* the first report, whatever the tests cleared since */
     bool record = true;
 
     AbacusPart &part() const { return reinterpret_cast<AbacusWidget>(abacus)->abacus; }
@@ -221,8 +223,11 @@ struct Motif {
 void RecordShown(Widget, XtPointer client, XtPointer callData)
 {
     auto *app = static_cast<Motif *>(client);
+    const Shown shown{static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())};
+    if (!app->first)
+        app->first = shown;
     if (app->record)
-        app->shown.push_back({static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())});
+        app->shown.push_back(shown);
 }
 
 Motif &App()
@@ -250,7 +255,7 @@ void WaitForFirstReport()
 {
     ASSERT_TRUE(WaitUntil([] {
         Settle();
-        return !App().shown.empty();
+        return App().first.has_value();
     })) << "the abacus was never exposed";
 }
 
@@ -481,6 +486,8 @@ void PrintTo(const BindingSource &source, std::ostream *out) { *out << source.wh
 TEST_P(MotifBindings, TranslateTheBoundKeys)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    /* The program sets its bindings on the root too, where another Motif program would find them. */
+    const SavedRootProperties found({"_MOTIF_BINDINGS", "_MOTIF_DEFAULT_BINDINGS"});
     EXPECT_EXIT(TranslateWithBindings(GetParam()), testing::ExitedWithCode(0), "");
 }
 
@@ -581,8 +588,7 @@ TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
 TEST(MotifLabel, ShowsZeroAtTheFirstExposure)
 {
     WaitForFirstReport();
-    EXPECT_EQ(App().shown.front(), (Shown{"0", "0"}));
-    EXPECT_EQ(LabelText(App().Label()), App().shown.back().value);
+    EXPECT_EQ(*App().first, (Shown{"0", "0"}));
 }
 
 TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
