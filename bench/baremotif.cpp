@@ -19,8 +19,7 @@ int main(int argc, char **argv)
     XtVaSetValues(toplevel, XmNkeyboardFocusPolicy, static_cast<XtArgVal>(XmPOINTER), XmNdeleteResponse,
                   static_cast<XtArgVal>(XmDO_NOTHING), nullptr);
 
-    ValueLabel value;
-    Widget parent = BuildPanel(toplevel, value);
+    Widget parent = BuildPanel(toplevel, new ValueLabel);
     Arg args[2];
     XtSetArg(args[0], XtNwidth, 400);
     XtSetArg(args[1], XtNheight, 200);

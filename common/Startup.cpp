@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 #include <vector>
 
@@ -19,18 +18,18 @@
 #include <X11/cursorfont.h>
 
 #include <tallyrod/Abacus.h>
-#include "LibFix.h"
 /* The icon: a 64 x 64 abacus with seven rails, beads at rest. */
 #include "tallyrod.xbm"
 #include "WindowName.h"
 
 namespace {
 
-const char *usageName = "tallyrod";
-
-/* The window manager's close: a WM_PROTOCOLS message naming WM_DELETE_WINDOW. */
-Atom wmProtocols = None;
-Atom wmDeleteWindow = None;
+/* The window manager's close, a WM_PROTOCOLS message naming
+ * WM_DELETE_WINDOW: the client data of EndOnClose, for the shell's life. */
+struct CloseMessage {
+    Atom protocols;
+    Atom deleteWindow;
+};
 
 /* Xlib's option records predate const; the toolkit only reads them. */
 char *Text(const char *s) { return const_cast<char *>(s); }
@@ -57,11 +56,12 @@ XrmOptionDescRec abacusOptions[] = {
 };
 
 /* A close from the window manager ends the program as the abacus' quit does. */
-void EndOnClose(Widget w, XtPointer, XEvent *event, Boolean *)
+void EndOnClose(Widget w, XtPointer clientData, XEvent *event, Boolean *)
 {
+    const auto *closeMessage = static_cast<const CloseMessage *>(clientData);
     const XClientMessageEvent &message = event->xclient;
-    if (event->type == ClientMessage && message.message_type == wmProtocols && message.format == 32 &&
-        static_cast<Atom>(message.data.l[0]) == wmDeleteWindow) {
+    if (event->type == ClientMessage && message.message_type == closeMessage->protocols &&
+        message.format == 32 && static_cast<Atom>(message.data.l[0]) == closeMessage->deleteWindow) {
         XtCloseDisplay(XtDisplay(w));
         exit(0);
     }
@@ -89,14 +89,20 @@ void OpenStandardDescriptors()
  * when memory runs out: with the toolkit's error, status 1. */
 void OutOfMemory() { XtError("Not enough memory, exiting."); }
 
+void ForgetCloseMessage(Widget, XtPointer clientData, XtPointer)
+{
+    delete static_cast<CloseMessage *>(clientData);
+}
+
 /* A window destroyed by another client leaves the program with nothing to
- * show or to take input from: it ends as at the loss of the server. */
-void EndOnDestroy(Widget w, XtPointer, XEvent *event, Boolean *)
+ * show or to take input from: it ends as at the loss of the server.  The
+ * client data is the program's name. */
+void EndOnDestroy(Widget w, XtPointer clientData, XEvent *event, Boolean *)
 {
     if (event->type != DestroyNotify || event->xdestroywindow.window != XtWindow(w))
         return;
-    fprintf(stderr, "%s: window destroyed by another client on X server \"%s\"\n", usageName,
-            DisplayString(XtDisplay(w)));
+    fprintf(stderr, "%s: window destroyed by another client on X server \"%s\"\n",
+            static_cast<const char *>(clientData), DisplayString(XtDisplay(w)));
     exit(1);
 }
 
@@ -118,11 +124,10 @@ void SizeOnlyFromTheServer(Widget w, XtPointer, XEvent *event, Boolean *)
     configure.border_width = w->core.border_width;
 }
 
-} // namespace
-
-void Usage()
+/* Writes the usage text of programName and exits with status 1. */
+[[noreturn]] void Usage(const char *programName)
 {
-    fprintf(stderr, "usage: %s\n", usageName);
+    fprintf(stderr, "usage: %s\n", programName);
     fprintf(stderr, "\t[-geometry [{width}][x{height}][{+-}{xoff}[{+-}{yoff}]]]\n");
     fprintf(stderr, "\t[-display [{host}]:[{vs}]][-fg {color}] [-bg {color}]\n");
     fprintf(stderr, "\t[-bead {color}] [-{border|bd} {color}] [-bars {int}]\n");
@@ -131,75 +136,13 @@ void Usage()
     exit(1);
 }
 
-namespace {
-
-/*
- * XtInitialize, step by step, with the display opened before the toolkit
- * initialises it.  The toolkit's display initialisation interns "Custom
- * Init" and "Custom Data" one at a time (two round trips); interned here in
- * one batch with the atoms of the window manager's close and of the shell's
- * realize, they are in Xlib's cache when the toolkit asks.  The display,
- * application name and class, the options, the saved command line of the
- * shell and the message for a display that cannot be opened are the
- * toolkit's own (XtOpenApplication and XtOpenDisplay do the same in this
- * order).
- */
-Widget InitializeToolkit(int *argc, char **argv, DisplayReady ready)
-{
-    XtAppContext app = XtCreateApplicationContext();
-    /* The shell's WM_COMMAND is the command line as it was given. */
-    const int givenCount = *argc;
-    std::vector<char *> given(argv, argv + givenCount);
-    given.push_back(nullptr);
-
-    String name = nullptr, displayName = nullptr;
-    XrmDatabase preparsed =
-        PreparseCommandLine(abacusOptions, XtNumber(abacusOptions), *argc, argv, &name, &displayName);
-    Display *display = XOpenDisplay(displayName);
-    if (display == nullptr) {
-        String tried = const_cast<String>(XDisplayName(displayName));
-        Cardinal count = 1;
-        XtErrorMsg("invalidDisplay", "xtInitialize", "XtToolkitError", "Can't open display: %s", &tried,
-                   &count);
-    }
-    if (name == nullptr && (name = getenv("RESOURCE_NAME")) == nullptr) {
-        if (*argc > 0 && argv[0] != nullptr && *argv[0] != '\0') {
-            const char *slash = strrchr(argv[0], '/');
-            name = slash != nullptr ? slash + 1 : argv[0];
-        } else {
-            name = "main";
-        }
-    }
-
-    /* The realize interns WM_LOCALE_NAME and WM_CLIENT_LEADER one at a time too. */
-    const char *atomNames[] = {"Custom Init",      "Custom Data",    "WM_PROTOCOLS",
-                               "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"};
-    Atom atoms[XtNumber(atomNames)];
-    XInternAtoms(display, const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
-    wmProtocols = atoms[2];
-    wmDeleteWindow = atoms[3];
-
-    XtDisplayInitialize(app, display, name, "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv);
-    /* The name may be a value in the preparsed options. */
-    XrmDestroyDatabase(preparsed);
-    if (ready != nullptr)
-        ready(display);
-
-    Arg args[3];
-    XtSetArg(args[0], XtNscreen, DefaultScreenOfDisplay(display));
-    XtSetArg(args[1], XtNargc, givenCount);
-    XtSetArg(args[2], XtNargv, given.data());
-    return XtAppCreateShell(nullptr, "Abacus", applicationShellWidgetClass, display, args, XtNumber(args));
-}
-
 } // namespace
 
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
-                 Cardinal shellArgCount, DisplayReady ready)
+                 Cardinal shellArgCount)
 {
     OpenStandardDescriptors();
     std::set_new_handler(OutOfMemory);
-    usageName = programName;
     /* A write to a server that has gone away must fail with EPIPE, so that Xlib
      * reports the broken connection and exits, rather than kill us silently. */
     signal(SIGPIPE, SIG_IGN);
@@ -211,15 +154,21 @@ Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *she
      * shell's and Motif's too. */
     XtToolkitInitialize();
     XtInitializeWidgetClass(abacusWidgetClass);
-    Widget toplevel = InitializeToolkit(argc, argv, ready);
+    Widget toplevel = XtOpenApplication(nullptr, "Abacus", abacusOptions, XtNumber(abacusOptions), argc, argv,
+                                        nullptr, applicationShellWidgetClass, nullptr, 0);
     if (*argc != 1)
-        Usage();
-    XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, nullptr);
-    XtAddEventHandler(toplevel, StructureNotifyMask, False, EndOnDestroy, nullptr);
+        Usage(programName);
 
-    /* The toolkit's Resource Configuration Management would wake at every
-     * title the programs set (libfix/ResourceConfiguration.cpp). */
-    LeaveResourceConfiguration(toplevel);
+    /* The realize of the shell interns WM_LOCALE_NAME and WM_CLIENT_LEADER
+     * one at a time; interned here with the window manager's close in one
+     * batch, they are in Xlib's cache when the toolkit asks. */
+    const char *atomNames[] = {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"};
+    Atom atoms[XtNumber(atomNames)];
+    XInternAtoms(XtDisplay(toplevel), const_cast<char **>(atomNames), XtNumber(atomNames), False, atoms);
+    auto *closeMessage = new CloseMessage{atoms[0], atoms[1]};
+    XtAddEventHandler(toplevel, NoEventMask, True, EndOnClose, closeMessage);
+    XtAddCallback(toplevel, XtNdestroyCallback, ForgetCloseMessage, closeMessage);
+    XtAddEventHandler(toplevel, StructureNotifyMask, False, EndOnDestroy, const_cast<char *>(programName));
 
     Pixmap icon = XCreateBitmapFromData(XtDisplay(toplevel), RootWindowOfScreen(XtScreen(toplevel)),
                                         reinterpret_cast<const char *>(tallyrod_bits), tallyrod_width,
@@ -257,8 +206,10 @@ void RealizeAndGrab(Widget toplevel, Widget abacus)
     if (XtParent(abacus) == toplevel)
         XtSetKeyboardFocus(toplevel, abacus);
     Display *display = XtDisplay(abacus);
-    /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW among them. */
-    XSetWMProtocols(display, XtWindow(toplevel), &wmDeleteWindow, 1);
+    /* Motif's shell writes its own list at the first map, WM_DELETE_WINDOW
+     * among them.  The atom is in Xlib's cache since OpenShell. */
+    Atom deleteWindow = XInternAtom(display, "WM_DELETE_WINDOW", False);
+    XSetWMProtocols(display, XtWindow(toplevel), &deleteWindow, 1);
     XGrabButton(display, AnyButton, AnyModifier, XtWindow(abacus), True,
                 ButtonPressMask | ButtonReleaseMask | ButtonMotionMask, GrabModeAsync, GrabModeAsync,
                 XtWindow(abacus), XCreateFontCursor(display, XC_crosshair));

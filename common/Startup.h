@@ -7,22 +7,17 @@
 
 #include <X11/Intrinsic.h>
 
-/* Writes the usage text of the program OpenShell was given and exits with status 1. */
-[[noreturn]] void Usage();
-
 /*
- * Sets the locale (see UseTheLocale), initialises the toolkit with the
- * programs' options and returns the application shell.  Anything left on the command line ends the program
- * with the usage text of programName.  A close from the window manager
- * (WM_DELETE_WINDOW) will end the program as the abacus' quit does; the
- * toolkit's resource-configuration handler comes off the shell.  The shell
- * gets the icon and then the program's own shell resources, in one
- * XtSetValues.  ready, if given, is called with the display once the
- * toolkit has initialised it, before the shell is made.
+ * Sets the locale (see UseTheLocale), opens the application with the
+ * programs' options (XtOpenApplication) and returns its shell.  Anything
+ * left on the command line ends the program with the usage text of
+ * programName and status 1.  A close from the window manager
+ * (WM_DELETE_WINDOW) will end the program as the abacus' quit does.  The
+ * shell gets the icon and then the program's own shell resources, in one
+ * XtSetValues.
  */
-using DisplayReady = void (*)(Display *display);
 Widget OpenShell(int *argc, char **argv, const char *programName, const Arg *shellArgs,
-                 Cardinal shellArgCount, DisplayReady ready = nullptr);
+                 Cardinal shellArgCount);
 
 /* Creates the managed widget "abacus" under parent, report on its select
  * callback list with clientData. */

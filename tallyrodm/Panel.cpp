@@ -127,9 +127,16 @@ void ForgetTheShownText(Widget, XtPointer clientData, XtPointer callData)
             shown.text.clear();
 }
 
+/* The label's destroy callback: its record goes with it, and the hook that reads the record. */
+void ForgetValueLabel(Widget label, XtPointer clientData, XtPointer)
+{
+    XtRemoveCallback(XtHooksOfDisplay(XtDisplay(label)), XtNchangeHook, ForgetTheShownText, clientData);
+    delete static_cast<ValueLabel *>(clientData);
+}
+
 } // namespace
 
-Widget BuildPanel(Widget toplevel, ValueLabel &value)
+Widget BuildPanel(Widget toplevel, ValueLabel *value)
 {
     /* Nothing on the panel is there to be dragged.  A Motif label starts a
      * drag of its text or picture at a press of button 2, and a drag grabs
@@ -160,19 +167,22 @@ Widget BuildPanel(Widget toplevel, ValueLabel &value)
     PixmapLabel("mouseRight", rowcol, right);
 
     /* No label string: it shows its name, "0", until the first report. */
-    value.label = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
-    XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNchangeHook, ForgetTheShownText, &value);
+    value->label = XtCreateManagedWidget("0", xmLabelWidgetClass, panel2, nullptr, 0);
+    XtAddCallback(value->label, XtNdestroyCallback, ForgetValueLabel, value);
+    XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNchangeHook, ForgetTheShownText, value);
 
     /* Whatever the window's size, the legend and the value label keep the
      * heights they ask for, and the panel above the abacus never gets less
      * than it needs for both (with no minimum a paned window shrinks its
-     * panes to 1 pixel and never gives them back).  The panel may grow when
+     * panes to 1 pixel and never gives them back).  A pane whose smallest
+     * and largest heights are equal has no sash: the user cannot drag the
+     * label down to a sliver either.  The panel may grow when
      * the user moves the sash; after a change of the window's height it has
      * this height again and the abacus the rest (see AbacusTakesTheRest). */
     Dimension margin = 0, spacing = 0;
     XtVaGetValues(panel2, XmNmarginHeight, &margin, XmNspacing, &spacing, nullptr);
     long needed = 2 * margin + spacing;
-    for (Widget pane : {rowcol, value.label}) {
+    for (Widget pane : {rowcol, value->label}) {
         const Dimension natural = NaturalHeight(pane);
         Dimension border = 0;
         XtVaGetValues(pane, XmNborderWidth, &border, nullptr);

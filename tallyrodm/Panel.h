@@ -26,9 +26,10 @@ struct ValueLabel {
     std::string text;
 };
 
-/* Builds the panel under the shell, its value label into value; returns the
- * paned window that takes the abacus. */
-Widget BuildPanel(Widget toplevel, ValueLabel &value);
+/* Builds the panel under the shell, its value label into value, and returns
+ * the paned window that takes the abacus.  value, made with new, is the
+ * label's from then on: it is deleted when the label is destroyed. */
+Widget BuildPanel(Widget toplevel, ValueLabel *value);
 
 /* Lets the abacus, made in the paned window BuildPanel returned, take all the
  * height the panel leaves, however large the window; after a change of the

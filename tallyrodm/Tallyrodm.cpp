@@ -46,16 +46,14 @@ int RunTallyrodm(int argc, char **argv)
     XtSetArg(shellArgs[0], XmNkeyboardFocusPolicy, XmPOINTER);
     XtSetArg(shellArgs[1], XmNdeleteResponse, XmDO_NOTHING);
     XtSetArg(shellArgs[2], XmNinputMethod, kNoInputMethod);
-    /* Motif's virtual key bindings, made as the shell is, would ask for the
-     * keys one at a time. */
-    Widget toplevel =
-        OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs), AnswerOneKeyFromTheToolkit);
+    Widget toplevel = OpenShell(&argc, argv, "tallyrodm", shellArgs, XtNumber(shellArgs));
     /* In place of Motif's own translator, which its display object set as the shell was made. */
     XtSetKeyTranslator(XtDisplay(toplevel), LatinKeys);
 
-    static ValueLabel value;
+    /* The value label's, deleted with it. */
+    auto *value = new ValueLabel;
     Widget panel = BuildPanel(toplevel, value);
-    Widget abacus = CreateAbacus(panel, ShowValueInLabel, &value);
+    Widget abacus = CreateAbacus(panel, ShowValueInLabel, value);
     AbacusTakesTheRest(abacus);
     PanelKeysToTheAbacus(panel, abacus);
 

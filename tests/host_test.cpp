@@ -184,13 +184,15 @@ TEST(HostIntegers, NumbersBeyondAnIntAreRefusedWithTheToolkitsWarning)
     }
 }
 
+/* The conversion is cached for the process (XtCacheAll), a refusal too:
+ * texts that no other test converts, so that each gives its warning here. */
 TEST(HostIntegers, AResourceBeyondAnIntTakesItsDefault)
 {
     WarningLog::Clear();
-    AbacusHost host({"*abacus.bars: 4294967301", "*abacus.delay: -4294967196"});
+    AbacusHost host({"*abacus.bars: 4294967303", "*abacus.delay: -4294967196"});
     EXPECT_EQ(host.part().bars, 12);
     EXPECT_EQ(host.part().delay, 100);
-    EXPECT_EQ(WarningLog::Named(), (std::vector<std::string>{"conversionError 4294967301 Int",
+    EXPECT_EQ(WarningLog::Named(), (std::vector<std::string>{"conversionError 4294967303 Int",
                                                              "conversionError -4294967196 Int"}));
 }
 

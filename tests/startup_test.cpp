@@ -1,12 +1,14 @@
 /*
  * The programs' shared start-up and main loop, run in this process on the
  * test server in the order tallyrod's main runs them.  The atoms the start-up
- * interns and the state of Xlib's atom cache when the toolkit initialises the
- * display and realizes the shell are caught on their way (the linker's
- * --wrap).
+ * interns and the state of Xlib's atom cache when the toolkit realizes the
+ * shell are caught on their way (the linker's --wrap).
  */
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <functional>
 #include <csignal>
 #include <cstddef>
 #include <limits>
@@ -36,10 +38,6 @@ const char *const kRealizeAtoms[] = {"WM_LOCALE_NAME", "WM_CLIENT_LEADER", "WM_P
                                      "WM_DELETE_WINDOW"};
 std::vector<bool> cachedAtRealize;
 
-/* The same for the two atoms of the toolkit's display initialisation. */
-const char *const kDisplayAtoms[] = {"Custom Init", "Custom Data"};
-std::vector<bool> cachedAtDisplayInitialize;
-
 /* Whether Xlib's cache answers a lookup of each atom (one it answers sends no request). */
 std::vector<bool> Cached(Display *display, const char *const *names, std::size_t count)
 {
@@ -66,17 +64,10 @@ Status __wrap_XInternAtoms(Display *display, char **names, int count, Bool onlyI
 
 void __wrap_XtRealizeWidget(Widget w)
 {
-    cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
+    /* The first realize is the program's shell's; tests make shells of their own. */
+    if (cachedAtRealize.empty())
+        cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
     __real_XtRealizeWidget(w);
-}
-
-void __real_XtDisplayInitialize(XtAppContext, Display *, const char *, const char *, XrmOptionDescRec *,
-                                Cardinal, int *, char **);
-void __wrap_XtDisplayInitialize(XtAppContext app, Display *display, const char *name, const char *appClass,
-                                XrmOptionDescRec *options, Cardinal count, int *argc, char **argv)
-{
-    cachedAtDisplayInitialize = Cached(display, kDisplayAtoms, std::size(kDisplayAtoms));
-    __real_XtDisplayInitialize(app, display, name, appClass, options, count, argc, argv);
 }
 }
 
@@ -111,26 +102,88 @@ Started &Start()
 
 } // namespace
 
-TEST(Startup, InternsTheToolkitsAndTheWindowManagersAtomsInOneCallBeforeTheToolkitAsks)
+TEST(Startup, InternsTheWindowManagersAtomsInOneCallBeforeTheRealizeAsks)
 {
     Start();
-    EXPECT_EQ(atomBatches, (std::vector<std::vector<std::string>>{{"Custom Init", "Custom Data", "WM_PROTOCOLS",
-                                                                   "WM_DELETE_WINDOW", "WM_LOCALE_NAME",
-                                                                   "WM_CLIENT_LEADER"}}));
-    EXPECT_EQ(cachedAtDisplayInitialize, std::vector<bool>(std::size(kDisplayAtoms), true));
+    EXPECT_EQ(atomBatches, (std::vector<std::vector<std::string>>{
+                               {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_LOCALE_NAME", "WM_CLIENT_LEADER"}}));
     EXPECT_EQ(cachedAtRealize, std::vector<bool>(std::size(kRealizeAtoms), true));
 }
 
-TEST(Startup, ShellTakesNoPropertyChangesAndKeepsTheToolkitsStructureEvents)
+TEST(Startup, ShellTakesTheToolkitsEvents)
 {
     Started &s = Start();
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(s.display, XtWindow(s.toplevel), &attributes));
     /* Besides the structure events, the keys that the shell hands to the
-     * abacus, and the crossings and focus changes by which the toolkit
-     * follows the focus. */
-    EXPECT_EQ(attributes.your_event_mask,
-              StructureNotifyMask | KeyPressMask | EnterWindowMask | LeaveWindowMask | FocusChangeMask);
+     * abacus, the crossings and focus changes by which the toolkit follows
+     * the focus, and the property changes of Resource Configuration
+     * Management. */
+    EXPECT_EQ(attributes.your_event_mask, StructureNotifyMask | KeyPressMask | EnterWindowMask | LeaveWindowMask |
+                                              FocusChangeMask | PropertyChangeMask);
+}
+
+namespace {
+
+/* Handles the program's events until done() holds; false after 10 s. */
+bool HandleEventsUntil(const Started &s, const std::function<bool()> &done)
+{
+    XtAppContext app = XtWidgetToApplicationContext(s.toplevel);
+    for (int waits = 0; waits < 200; waits++) {
+        XSync(s.display, False);
+        while (XtAppPending(app) != 0)
+            XtAppProcessEvent(app, XtIMAll);
+        if (done())
+            return true;
+        pollfd connection{ConnectionNumber(s.display), POLLIN, 0};
+        poll(&connection, 1, 50);
+    }
+    return false;
+}
+
+int Bars(Widget abacus)
+{
+    int bars = 0;
+    XtVaGetValues(abacus, XtNbars, &bars, nullptr);
+    return bars;
+}
+
+} // namespace
+
+/* A customizing tool's ping on "Custom Init" is answered (the property
+ * deleted), and a resource line and value in "Custom Data" are set on the
+ * widgets the line names, as the toolkit does for every program. */
+TEST(Startup, AnswersResourceConfigurationManagement)
+{
+    Started &s = Start();
+    const int bars = Bars(s.abacus);
+    Display *tool = XOpenDisplay(DisplayString(s.display));
+    ASSERT_NE(tool, nullptr);
+    const Window shell = XtWindow(s.toplevel);
+    const Atom init = XInternAtom(tool, "Custom Init", False);
+    const Atom data = XInternAtom(tool, "Custom Data", False);
+    auto put = [&](Atom property, const std::string &text) {
+        XChangeProperty(tool, shell, property, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char *>(text.data()), static_cast<int>(text.size()));
+        XSync(tool, False);
+    };
+    auto present = [&](Atom property) {
+        int count = 0;
+        Atom *properties = XListProperties(tool, shell, &count);
+        const bool found = std::find(properties, properties + count, property) != properties + count;
+        XFree(properties);
+        return found;
+    };
+
+    put(init, "");
+    EXPECT_TRUE(HandleEventsUntil(s, [&] { return !present(init); })) << "the ping stayed unanswered";
+    /* The length of the resource line, a separator, the line, a separator, the value. */
+    put(data, "12 *abacus.bars 5");
+    EXPECT_TRUE(HandleEventsUntil(s, [&] { return Bars(s.abacus) == 5; })) << "bars stayed " << Bars(s.abacus);
+    EXPECT_FALSE(present(data));
+
+    XtVaSetValues(s.abacus, XtNbars, bars, nullptr);
+    XCloseDisplay(tool);
 }
 
 TEST(Startup, ShellNamesTheWindowManagersClose)

@@ -8,8 +8,4 @@
  * own handler (MotifEditres.cpp). */
 void AnswerEditresInsteadOfMotif(Widget shell);
 
-/* From now on a request for the keysyms of one key of display is answered
- * from the toolkit's copy of the keyboard map (MotifKeyboardMapping.cpp). */
-void AnswerOneKeyFromTheToolkit(Display *display);
-
 #endif

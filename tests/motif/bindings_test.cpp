@@ -74,6 +74,7 @@ class TallyrodmBindings : public testing::TestWithParam<Source> {};
 TEST_P(TallyrodmBindings, MoveTheSashWithTheBoundKeys)
 {
     const Source &source = GetParam();
+    const SavedRootProperties found({"_MOTIF_BINDINGS", "_MOTIF_DEFAULT_BINDINGS"});
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
     /* A Motif program that finds no bindings on the root leaves those it

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -118,18 +119,21 @@ void RecordCreation(Widget, XtPointer, XtPointer callData)
 } // namespace
 
 extern "C" {
-Widget __real_XtAppCreateShell(const char *, const char *, WidgetClass, Display *, ArgList, Cardinal);
+Widget __real_XtOpenApplication(XtAppContext *, const char *, XrmOptionDescList, Cardinal, int *, char **,
+                                String *, WidgetClass, ArgList, Cardinal);
 Boolean __real_XmInstallImage(XImage *, char *);
 Pixmap __real_XmGetPixmapByDepth(Screen *, char *, Pixel, Pixel, int);
 
 /* The shell the program's toolkit initialisation made. */
 Widget initialisedShell = nullptr;
 
-/* The first shell made is the program's. */
-Widget __wrap_XtAppCreateShell(const char *shellName, const char *appClass, WidgetClass widgetClass,
-                               Display *display, ArgList args, Cardinal count)
+/* The first application opened is the program's. */
+Widget __wrap_XtOpenApplication(XtAppContext *app, const char *appClass, XrmOptionDescList options,
+                                Cardinal optionCount, int *argc, char **argv, String *fallback,
+                                WidgetClass widgetClass, ArgList args, Cardinal count)
 {
-    Widget toplevel = __real_XtAppCreateShell(shellName, appClass, widgetClass, display, args, count);
+    Widget toplevel = __real_XtOpenApplication(app, appClass, options, optionCount, argc, argv, fallback,
+                                               widgetClass, args, count);
     if (initialisedShell != nullptr)
         return toplevel;
     XtAddCallback(XtHooksOfDisplay(XtDisplay(toplevel)), XtNcreateHook, RecordCreation, nullptr);
@@ -207,6 +211,7 @@ struct Motif {
     Widget toplevel;
     XtAppContext app;
     std::vector<Shown> shown;
+    std::optional<Shown> first; /* the first report, whatever the tests cleared since */
     bool record = true;
 
     AbacusPart &part() const { return reinterpret_cast<AbacusWidget>(abacus)->abacus; }
@@ -218,8 +223,11 @@ struct Motif {
 void RecordShown(Widget, XtPointer client, XtPointer callData)
 {
     auto *app = static_cast<Motif *>(client);
+    const Shown shown{static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())};
+    if (!app->first)
+        app->first = shown;
     if (app->record)
-        app->shown.push_back({static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())});
+        app->shown.push_back(shown);
 }
 
 Motif &App()
@@ -247,7 +255,7 @@ void WaitForFirstReport()
 {
     ASSERT_TRUE(WaitUntil([] {
         Settle();
-        return !App().shown.empty();
+        return App().first.has_value();
     })) << "the abacus was never exposed";
 }
 
@@ -395,72 +403,6 @@ TEST(MotifPanel, LabelsKnowTheirPicturesWithoutAskingTheServer)
     }
 }
 
-TEST(MotifPanel, ShellTakesNoPropertyChanges)
-{
-    Motif &m = App();
-    XWindowAttributes attributes;
-    ASSERT_TRUE(XGetWindowAttributes(XtDisplay(m.toplevel), XtWindow(m.toplevel), &attributes));
-    EXPECT_EQ(attributes.your_event_mask & PropertyChangeMask, 0);
-    EXPECT_NE(attributes.your_event_mask & StructureNotifyMask, 0);
-}
-
-TEST(MotifPanel, OneKeysKeysymsComeFromTheToolkitsMapAsTheServerGivesThem)
-{
-    Display *display = XtDisplay(App().toplevel);
-    using GetKeyboardMapping = KeySym *(*)(Display *, KeyCode, int, int *);
-    const auto server = reinterpret_cast<GetKeyboardMapping>(dlsym(RTLD_NEXT, "XGetKeyboardMapping"));
-    ASSERT_NE(server, nullptr);
-    int low = 0, high = 0;
-    XDisplayKeycodes(display, &low, &high);
-    for (int key = low; key <= high; key++) {
-        SCOPED_TRACE("keycode " + std::to_string(key));
-        const unsigned long next = NextRequest(display);
-        int per = 0;
-        KeySym *answer = XGetKeyboardMapping(display, static_cast<KeyCode>(key), 1, &per);
-        EXPECT_EQ(NextRequest(display), next) << "asked the server";
-        int serverPer = 0;
-        KeySym *asked = server(display, static_cast<KeyCode>(key), 1, &serverPer);
-        ASSERT_NE(answer, nullptr);
-        ASSERT_NE(asked, nullptr);
-        EXPECT_EQ(per, serverPer);
-        EXPECT_EQ(std::vector<KeySym>(answer, answer + per), std::vector<KeySym>(asked, asked + serverPer));
-        XFree(answer);
-        XFree(asked);
-    }
-    /* Several keys at once, and another display's keys, are the server's to give. */
-    const unsigned long next = NextRequest(display);
-    int per = 0;
-    XFree(XGetKeyboardMapping(display, static_cast<KeyCode>(low), 2, &per));
-    EXPECT_EQ(NextRequest(display), next + 1);
-    Display *other = XOpenDisplay(DisplayString(display));
-    ASSERT_NE(other, nullptr);
-    const unsigned long otherNext = NextRequest(other);
-    XFree(XGetKeyboardMapping(other, static_cast<KeyCode>(low), 1, &per));
-    EXPECT_EQ(NextRequest(other), otherNext + 1);
-
-    /* Another client changes the map: once the program has had the
-     * MappingNotify, a key is answered as the server now gives it. */
-    const auto key = static_cast<KeyCode>(high);
-    KeySym *before = server(display, key, 1, &per);
-    ASSERT_NE(before, nullptr);
-    std::vector<KeySym> changed(static_cast<std::size_t>(per), NoSymbol);
-    changed[0] = XK_F35;
-    XChangeKeyboardMapping(other, key, per, changed.data(), 1);
-    XSync(other, False);
-    EXPECT_TRUE(WaitUntil([&] {
-        Settle();
-        int now = 0;
-        KeySym *answer = XGetKeyboardMapping(display, key, 1, &now);
-        const bool seen = answer != nullptr && now == per && answer[0] == XK_F35;
-        XFree(answer);
-        return seen;
-    })) << "the change of the map never showed";
-    XChangeKeyboardMapping(other, key, per, before, 1);
-    XFree(before);
-    XCloseDisplay(other);
-    Settle();
-}
-
 /* ---- Motif's virtual key bindings, from each of their sources ---- */
 
 namespace {
@@ -544,6 +486,8 @@ void PrintTo(const BindingSource &source, std::ostream *out) { *out << source.wh
 TEST_P(MotifBindings, TranslateTheBoundKeys)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    /* The program sets its bindings on the root too, where another Motif program would find them. */
+    const SavedRootProperties found({"_MOTIF_BINDINGS", "_MOTIF_DEFAULT_BINDINGS"});
     EXPECT_EXIT(TranslateWithBindings(GetParam()), testing::ExitedWithCode(0), "");
 }
 
@@ -644,8 +588,7 @@ TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
 TEST(MotifLabel, ShowsZeroAtTheFirstExposure)
 {
     WaitForFirstReport();
-    EXPECT_EQ(App().shown.front(), (Shown{"0", "0"}));
-    EXPECT_EQ(LabelText(App().Label()), App().shown.back().value);
+    EXPECT_EQ(*App().first, (Shown{"0", "0"}));
 }
 
 TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)

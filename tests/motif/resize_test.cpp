@@ -44,6 +44,40 @@ std::vector<unsigned long> Picture(Display *display, Window window)
     return Snapshot(display, window).Pixels();
 }
 
+/* Clicks the lowest bead of the units rail and waits until the value label
+ * shows the move: the program has handled every event before the click. */
+void MoveTheUnitsBead(Program &program, const MotifPanes &panes)
+{
+    Display *display = program.display();
+    const Placed abacus = PlaceOf(display, panes.abacus);
+    AbacusShape shape;
+    shape.width = abacus.width;
+    shape.height = abacus.height;
+    /* The label is drawn for the first time after the abacus: what it shows
+     * before the move is read once it is drawn, or the first drawing of its
+     * "0" would pass for the move. */
+    ASSERT_TRUE(program.WaitForFirstReport(true)) << "the abacus and the label are drawn";
+    ASSERT_EQ(BeadPixel(display, panes.abacus, DECK_BOTTOM, 0, 3, shape), BlackPixel(display, 0))
+        << "the abacus is drawn";
+    const std::vector<unsigned long> before = Picture(display, panes.valueLabel);
+    user::ClickBead(display, panes.abacus, DECK_BOTTOM, 0, 3, shape);
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::vector<unsigned long> now = Picture(display, panes.valueLabel);
+        return now != before &&
+               std::any_of(now.begin(), now.end(), [&](unsigned long p) { return p != now.front(); });
+    })) << "the label shows the move";
+}
+
+/* Drags with button 1 from (x, from) to (x, to) in window, in four steps. */
+void Drag(Display *display, Window window, int x, int from, int to)
+{
+    user::MoveTo(display, window, x, from);
+    user::Press(display, 1);
+    for (int step = 1; step <= 4; step++)
+        user::MoveTo(display, window, x, from + (to - from) * step / 4);
+    user::Release(display, 1);
+}
+
 struct Size {
     int width, height;
 };
@@ -56,39 +90,35 @@ struct Sequence {
 
 void PrintTo(const Sequence &sequence, std::ostream *out) { *out << sequence.name; }
 
-class TallyrodmResized : public testing::TestWithParam<Sequence> {};
+/* tallyrodm with no pause between the steps of a move, its shell and the panes of its window. */
+class TallyrodmPanes : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        shell = program.FindWindow();
+        ASSERT_NE(shell, 0U);
+        panes = FindMotifPanes(display, shell);
+        ASSERT_NE(panes.abacus, 0U) << "the panel and the abacus";
+        ASSERT_NE(panes.valueLabel, 0U) << "the legend and the value label";
+    }
+
+    Program program{TALLYRODM_BINARY, "tallyrodm", {"-delay", "0"}};
+    Display *display = program.display();
+    Window shell = 0;
+    MotifPanes panes;
+};
+
+class TallyrodmResized : public TallyrodmPanes, public testing::WithParamInterface<Sequence> {};
 
 TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
 {
-    Program program(TALLYRODM_BINARY, "tallyrodm", {"-delay", "0"});
-    Display *display = program.display();
-    const Window shell = program.FindWindow();
-    ASSERT_NE(shell, 0U);
-    const MotifPanes panes = FindMotifPanes(display, shell);
-    ASSERT_NE(panes.abacus, 0U) << "the panel and the abacus";
-    ASSERT_NE(panes.valueLabel, 0U) << "the legend and the value label";
     const Window panel = panes.panel, panel2 = panes.panel2, abacus = panes.abacus;
     const Window legend = panes.rowcol, label = panes.valueLabel;
 
     /* A move of the units bead, so that the label shows a value of its own,
      * not its name "0". */
     const Placed abacusAtStart = PlaceOf(display, abacus);
-    AbacusShape shape;
-    shape.width = abacusAtStart.width;
-    shape.height = abacusAtStart.height;
-    /* The label is drawn for the first time after the abacus: what it shows
-     * before the move is read once it is drawn, or the first drawing of its
-     * "0" would pass for the move. */
-    ASSERT_TRUE(program.WaitForFirstReport(true)) << "the abacus and the label are drawn";
-    ASSERT_EQ(BeadPixel(display, abacus, DECK_BOTTOM, 0, 3, shape), BlackPixel(display, 0))
-        << "the abacus is drawn";
-    const std::vector<unsigned long> labelAtZero = Picture(display, label);
-    user::ClickBead(display, abacus, DECK_BOTTOM, 0, 3, shape);
-    ASSERT_TRUE(WaitUntil([&] {
-        const std::vector<unsigned long> now = Picture(display, label);
-        return now != labelAtZero &&
-               std::any_of(now.begin(), now.end(), [&](unsigned long p) { return p != now.front(); });
-    })) << "the label shows the move";
+    ASSERT_NO_FATAL_FAILURE(MoveTheUnitsBead(program, panes));
 
     const Placed start = PlaceOf(display, shell);
     const std::vector<Placed> treeAtStart = Tree(display, shell);
@@ -102,11 +132,7 @@ TEST_P(TallyrodmResized, KeepsLegendAndLabelAndGivesTheRestToTheAbacus)
         const Placed &sash = panes.sash;
         ASSERT_NE(sash.window, 0U) << "the sash between the panel and the abacus";
         const int x = sash.x + sash.width / 2, from = sash.y + sash.height / 2, to = start.height - 3;
-        user::MoveTo(display, panel, x, from);
-        user::Press(display, 1);
-        for (int step = 1; step <= 4; step++)
-            user::MoveTo(display, panel, x, from + (to - from) * step / 4);
-        user::Release(display, 1);
+        Drag(display, panel, x, from, to);
         EXPECT_TRUE(WaitUntil([&] {
             return PlaceOf(display, abacus).height == 1 && PlaceOf(display, panel2).height > panelHeight;
         })) << "after the drag the panel is "
@@ -152,5 +178,27 @@ INSTANTIATE_TEST_SUITE_P(Sequences, TallyrodmResized,
                                          Sequence{"SashDownThenTiny", {{1, 1}}, true},
                                          Sequence{"SashDownThenHuge", {{3000, 3000}}, true}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+/*
+ * The legend and the value label keep the heights they ask for whatever the
+ * user drags: the paned window that holds them has no sash between them.
+ * The drags are aimed where a Motif paned window puts the sash below its
+ * first pane, midway between the two panes and 10 pixels (its default
+ * sashIndent) from its right edge, a 1-pixel sash as the panel asks for.
+ */
+TEST_F(TallyrodmPanes, LegendAndLabelKeepTheirHeightsThroughADragBetweenThem)
+{
+    ASSERT_TRUE(program.WaitForFirstReport(true)) << "the window is drawn";
+    const Placed panel2 = PlaceOf(display, panes.panel2);
+    const Placed legend = PlaceOf(display, panes.rowcol), label = PlaceOf(display, panes.valueLabel);
+    const int x = panel2.width - 11, from = (legend.y + legend.height + label.y) / 2;
+    for (int to : {from + 12, from - 12}) {
+        Drag(display, panes.panel2, x, from, to);
+    }
+    ASSERT_NO_FATAL_FAILURE(MoveTheUnitsBead(program, panes));
+    EXPECT_EQ(PlaceOf(display, panes.rowcol), legend);
+    EXPECT_EQ(PlaceOf(display, panes.valueLabel), label);
+    EXPECT_EQ(PlaceOf(display, panes.panel2), panel2);
+}
 
 } // namespace

@@ -214,3 +214,42 @@ std::string UsageText(const std::string &program)
            "\t[-spaces {int}] [-tnumber {int}] [-bnumber {int}] [-tfactor {int}]\n"
            "\t[-bfactor {int}] [-[no]torient] [-[no]borient] [-delay msecs]\n";
 }
+
+SavedRootProperties::SavedRootProperties(const std::vector<std::string> &names) : display_(XOpenDisplay(nullptr))
+{
+    if (display_ == nullptr)
+        return;
+    const Window root = DefaultRootWindow(display_);
+    for (const std::string &name : names) {
+        Saved saved;
+        saved.name = XInternAtom(display_, name.c_str(), False);
+        unsigned long count = 0, after = 0;
+        unsigned char *data = nullptr;
+        if (XGetWindowProperty(display_, root, saved.name, 0, 1 << 24, False, AnyPropertyType, &saved.type,
+                               &saved.format, &count, &after, &data) != Success)
+            saved.type = None;
+        if (data != nullptr) {
+            const std::size_t unit = saved.format == 32 ? sizeof(long) : static_cast<std::size_t>(saved.format / 8);
+            saved.data.assign(data, data + count * unit);
+            XFree(data);
+        }
+        saved_.push_back(std::move(saved));
+    }
+}
+
+SavedRootProperties::~SavedRootProperties()
+{
+    if (display_ == nullptr)
+        return;
+    const Window root = DefaultRootWindow(display_);
+    for (const Saved &saved : saved_) {
+        if (saved.type == None) {
+            XDeleteProperty(display_, root, saved.name);
+            continue;
+        }
+        const std::size_t unit = saved.format == 32 ? sizeof(long) : static_cast<std::size_t>(saved.format / 8);
+        XChangeProperty(display_, root, saved.name, saved.type, saved.format, PropModeReplace, saved.data.data(),
+                        static_cast<int>(saved.data.size() / unit));
+    }
+    XCloseDisplay(display_);
+}
