@@ -33,7 +33,7 @@ done
 # valgrind, xdotool and xprop come with the test suite's packages.
 "$top/scripts/deps.sh" test
 build=${BENCH_BUILD:-$top/build-bench}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALLYROD_TESTS=OFF >/dev/null
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTALLYROD_BENCH=ON >/dev/null
 cmake --build "$build" -j6 --target tallyrod tallyrodm barext baremotif >/dev/null
 tallyrod=${programs:-$build}/tallyrod/tallyrod
 tallyrodm=${programs:-$build}/tallyrodm/tallyrodm
