@@ -23,7 +23,7 @@
  * The exact requests of a bead are the painting tests'.  The hit test must map
  * every point to a deck, rail and slot in range, to the slot whose band
  * holds it as the manual says (or the nearest), and a point inside a bead's
- * cell to that bead; along a rail it finds the beads the model puts there.
+ * cell to that bead; it finds a bead exactly where the model (Gap) has one.
  *
  * Input, read from the front: width, height, mode and value of bars and of
  * spaces, top and bottom beads, visibility, the rails' bead positions, then
