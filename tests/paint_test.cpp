@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AbacusInt.h"
+#include "Beads.h"
 #include "LayoutFields.h"
 #include "Recorder.h"
 #include "XTestEnv.h"
@@ -141,6 +142,50 @@ TEST_F(Painting, EraseRestoresTheRail)
                                         "XFillRectangle frame 376 179 1 17"}));
     /* Only the pair of erase GCs erases: a fill in the background colour still draws a bead. */
     EXPECT_EQ(Record(a.eraseGC, a.borderGC, DECK_BOTTOM, 0, 7).size(), 6u);
+}
+
+/* Every bead's cell lies where the manual's layout rules put it (the tests
+ * aim their clicks by the same rules), in windows of many shapes: the cell
+ * an erasure clears is the bead's cell, one pixel wider and taller. */
+TEST_F(Painting, CellsLieWhereTheManualPutsThem)
+{
+    /* The manual's rules give the cells of its own example, as literal pixels. */
+    const ManualCell example = CellByTheManual({}, DECK_BOTTOM, 0, 7);
+    EXPECT_EQ(std::vector<long long>({example.x, example.y, example.width, example.height}),
+              std::vector<long long>({364, 179, 24, 15}));
+    EXPECT_EQ(BeadCentre({}, DECK_TOP, 11, 1), std::make_pair(24LL, 12LL));
+
+    const struct {
+        int width, height;
+        std::vector<std::string> resources;
+        AbacusShape shape;
+    } cases[] = {
+        {400, 200, {}, {}},
+        {401, 201, {}, {}},
+        {99, 200, {}, {}},
+        {100, 20, {}, {}},
+        {248, 200, {}, {}},
+        {1000, 700, {"*abacus.bars: 5", "*abacus.spaces: 3", "*abacus.topNumber: 1"}, {5, 3, 1, 5}},
+    };
+    for (const auto &c : cases) {
+        Make(c.width, c.height, c.resources);
+        AbacusShape shape = c.shape;
+        shape.width = c.width;
+        shape.height = c.height;
+        const AbacusPart &a = host->part();
+        for (int deck : {DECK_BOTTOM, DECK_TOP})
+            for (int rail = 0; rail < a.bars; rail++)
+                for (int slot = 1; slot <= a.decks[deck].slots; slot++) {
+                    const ManualCell b = CellByTheManual(shape, deck, rail, slot);
+                    const auto lines = Record(a.eraseGC, a.eraseGC, deck, rail, slot);
+                    ASSERT_FALSE(lines.empty());
+                    EXPECT_EQ(lines[0], "XFillRectangle erase " + std::to_string(b.x) + " " +
+                                            std::to_string(b.y) + " " + std::to_string(b.width + 1) + " " +
+                                            std::to_string(b.height + 1))
+                        << c.width << "x" << c.height << " deck " << deck << " rail " << rail << " slot "
+                        << slot;
+                }
+    }
 }
 
 TEST_F(Painting, VerticalBead)

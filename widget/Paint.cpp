@@ -26,81 +26,107 @@ long long BoxHeight(const AbacusPart &a, const WideLayout &l, int deck)
 }
 
 /*
- * The requests go out in one of two ways, from the layout's wide values:
- * Direct for a part of the picture that Reach found wholly inside the
- * protocol's 16-bit range, Checked for the rest.  For the usual abacus that
- * is the whole picture, and a repaint then checks nothing per request.
- * Measured with callgrind over the 601 repaints of the default abacus that
- * `bench/probe repaint -n 300 -rounds 1` asks for, a repaint takes 124,700
- * instructions so, 132,300 (6.1% more) when every request is checked, and
- * 129,600 with one class that asks a flag at each request; the client CPU a
- * repaint may take is a goal of bench/RESULTS.md.
- *
- * Direct: a part of the picture that lies wholly in the protocol's range;
- * each request goes out as it is, the wide values narrowed at the call.
- */
-class Direct {
-public:
-    explicit Direct(AbacusWidget w) : display_(XtDisplay(AsWidget(w))), window_(XtWindow(AsWidget(w))) {}
-
-    static bool Shows(const BeadBox &) { return true; }
-
-    void Fill(GC gc, long long x, long long y, long long width, long long height) const
-    {
-        XFillRectangle(display_, window_, gc, static_cast<int>(x), static_cast<int>(y),
-                       static_cast<unsigned>(width), static_cast<unsigned>(height));
-    }
-    void Outline(GC gc, long long x, long long y, long long width, long long height) const
-    {
-        XDrawRectangle(display_, window_, gc, static_cast<int>(x), static_cast<int>(y),
-                       static_cast<unsigned>(width), static_cast<unsigned>(height));
-    }
-    /* A circle of diameter d round (cx, cy); one smaller than a pixel is not drawn. */
-    void FillCircle(GC gc, long long d, long long cx, long long cy) const
-    {
-        if (d >= 1)
-            XFillArc(display_, window_, gc, static_cast<int>(cx - d / 2), static_cast<int>(cy - d / 2),
-                     static_cast<unsigned>(d), static_cast<unsigned>(d), 0, kFullCircle);
-    }
-    void OutlineCircle(GC gc, long long d, long long cx, long long cy) const
-    {
-        if (d >= 1)
-            XDrawArc(display_, window_, gc, static_cast<int>(cx - d / 2), static_cast<int>(cy - d / 2),
-                     static_cast<unsigned>(d), static_cast<unsigned>(d), 0, kFullCircle);
-    }
-
-private:
-    Display *display_;
-    Window window_;
-};
-
-/*
- * Checked: a part of the picture that may reach beyond the protocol's range;
- * each request is checked.  A fill too large for the protocol is cut to the part
- * that lies in the window, since the server would show nothing else of it;
- * an outline or a circle that does not fit is dropped, as it cannot show.
+ * The painter: sends the requests of the picture from the layout's wide
+ * values, a part of the picture at a time (a deck's box, a rail's line
+ * through a deck, a bead in its cell), each part first marking the box that
+ * all its requests lie in (Within).  When that box lies in the protocol's
+ * 16-bit range, as the whole of the usual abacus does, the part's requests
+ * go out as they are.  Otherwise each request is checked: a fill too large
+ * for the protocol is cut to the part that lies in the window, since the
+ * server would show nothing else of it, and an outline or a circle that
+ * does not fit is dropped, as it cannot show.  A request that fits goes out
+ * the same either way: the flag spares the usual abacus the checks alone
+ * (bench/RESULTS.md, "Repaint CPU", counts a repaint's instructions).
  * The window is the size the layout was made for: within set_values the
  * widget's own fields may hold a size that has been asked for and not yet
  * granted.
  */
-class Checked {
+class Painter {
 public:
-    explicit Checked(AbacusWidget w)
-        : out_(w), width_(w->abacus.priv->layout.width), height_(w->abacus.priv->layout.height)
+    explicit Painter(AbacusWidget w)
+        : display_(XtDisplay(AsWidget(w))), window_(XtWindow(AsWidget(w))), a_(w->abacus), l_(a_.priv->layout)
     {}
 
-    /* A cell wholly outside the protocol's range cannot show. */
-    static bool Shows(const BeadBox &b)
+    /* The four sides of a deck's box, from its top row Yd and height H, W
+     * columns from its left edge to its right edge. */
+    void Box(GC gc, long long W, long long Yd, long long H)
     {
-        return b.x <= kMaxCoord && b.y <= kMaxCoord && b.x + b.width >= kMinCoord &&
-               b.y + b.height >= kMinCoord;
+        Within(l_.originX, Yd, W + 1, H);
+        Fill(gc, l_.originX, Yd, W, 1);
+        Fill(gc, l_.originX, Yd + H - 1, W, 1);
+        Fill(gc, l_.originX, Yd, 1, H - 1);
+        Fill(gc, l_.originX + W, Yd, 1, H);
+    }
+
+    /* The line of a rail, one column wide, from row y down. */
+    void Rail(GC gc, long long x, long long y, long long height)
+    {
+        Within(x, y, 1, height);
+        Fill(gc, x, y, 1, height);
+    }
+
+    /*
+     * One bead in its cell b: with the erase GC for both, the cell cleared
+     * and its piece of the rail drawn again (over the row below the cell);
+     * otherwise the bead's shape, outlined and filled: two half circles and
+     * a bar between them along the longer side, or a circle when the cell is
+     * square.  Every request lies in the cell, one column wider and two rows
+     * taller.
+     */
+    void Bead(GC fillGC, GC outlineGC, const BeadBox &b)
+    {
+        const long long x = b.x, y = b.y, sx = b.width, sy = b.height;
+        Within(x, y, sx + 1, sy + 2);
+
+        if (fillGC == a_.eraseGC && outlineGC == a_.eraseGC) {
+            Fill(fillGC, x, y, sx + 1, sy + 1);
+            Fill(a_.frameGC, x + sx / 2, y, 1, sy + 2);
+            return;
+        }
+        /* A cell wholly outside the protocol's range cannot show. */
+        if (check_ && !(x <= kMaxCoord && y <= kMaxCoord && x + sx >= kMinCoord && y + sy >= kMinCoord))
+            return;
+
+        if (sx > sy) {
+            const long long d = sy - 1;
+            const long long xl = x + sx / 2 - (sx - sy) / 2, xr = x + sx / 2 + (sx - sy) / 2;
+            const long long cy = y + (sy - 1) / 2;
+            OutlineCircle(outlineGC, d, xl, cy);
+            OutlineCircle(outlineGC, d, xr, cy);
+            Outline(outlineGC, xl, y, sx - sy, sy);
+            FillCircle(fillGC, d, xl, cy);
+            FillCircle(fillGC, d, xr, cy);
+            Fill(fillGC, xl, y, sx - sy, sy);
+        } else if (sx < sy) {
+            const long long d = sx - 1;
+            const long long cx = x + (sx - 1) / 2;
+            const long long yt = y + sy / 2 - (sy - sx) / 2, yb = y + sy / 2 + (sy - sx) / 2;
+            OutlineCircle(outlineGC, d, cx, yt);
+            OutlineCircle(outlineGC, d, cx, yb);
+            Outline(outlineGC, x, yt, sx, sy - sx);
+            FillCircle(fillGC, d, cx, yt);
+            FillCircle(fillGC, d, cx, yb);
+            Fill(fillGC, x, yt, sx, sy - sx);
+        } else {
+            const long long d = sy - 1;
+            const long long cx = x + (sx - 1) / 2, cy = y + (sy - 1) / 2;
+            FillCircle(fillGC, d, cx, cy);
+            OutlineCircle(outlineGC, d, cx, cy);
+        }
+    }
+
+private:
+    /* The box that every request up to the next call lies in. */
+    void Within(long long x, long long y, long long width, long long height)
+    {
+        check_ = !(SpanFits(x, width) && SpanFits(y, height));
     }
 
     void Fill(GC gc, long long x, long long y, long long width, long long height) const
     {
-        if (!Fits(x, y, width, height)) {
+        if (check_ && !Fits(x, y, width, height)) {
             const long long x0 = std::max(x, 0LL), y0 = std::max(y, 0LL);
-            const long long x1 = std::min(x + width, width_), y1 = std::min(y + height, height_);
+            const long long x1 = std::min(x + width, l_.width), y1 = std::min(y + height, l_.height);
             if (x1 <= x0 || y1 <= y0 || x0 > kMaxCoord || y0 > kMaxCoord)
                 return;
             x = x0;
@@ -108,64 +134,39 @@ public:
             width = x1 - x0;
             height = y1 - y0;
         }
-        out_.Fill(gc, x, y, width, height);
+        XFillRectangle(display_, window_, gc, static_cast<int>(x), static_cast<int>(y),
+                       static_cast<unsigned>(width), static_cast<unsigned>(height));
     }
     void Outline(GC gc, long long x, long long y, long long width, long long height) const
     {
-        if (Fits(x, y, width, height))
-            out_.Outline(gc, x, y, width, height);
+        if (!check_ || Fits(x, y, width, height))
+            XDrawRectangle(display_, window_, gc, static_cast<int>(x), static_cast<int>(y),
+                           static_cast<unsigned>(width), static_cast<unsigned>(height));
     }
+    /* A circle of diameter d round (cx, cy); one smaller than a pixel is not drawn. */
     void FillCircle(GC gc, long long d, long long cx, long long cy) const
     {
-        if (Fits(cx - d / 2, cy - d / 2, d, d))
-            out_.FillCircle(gc, d, cx, cy);
+        if (d >= 1 && (!check_ || Fits(cx - d / 2, cy - d / 2, d, d)))
+            XFillArc(display_, window_, gc, static_cast<int>(cx - d / 2), static_cast<int>(cy - d / 2),
+                     static_cast<unsigned>(d), static_cast<unsigned>(d), 0, kFullCircle);
     }
     void OutlineCircle(GC gc, long long d, long long cx, long long cy) const
     {
-        if (Fits(cx - d / 2, cy - d / 2, d, d))
-            out_.OutlineCircle(gc, d, cx, cy);
+        if (d >= 1 && (!check_ || Fits(cx - d / 2, cy - d / 2, d, d)))
+            XDrawArc(display_, window_, gc, static_cast<int>(cx - d / 2), static_cast<int>(cy - d / 2),
+                     static_cast<unsigned>(d), static_cast<unsigned>(d), 0, kFullCircle);
     }
 
-private:
     static bool Fits(long long x, long long y, long long width, long long height)
     {
         return CoordFits(x) && CoordFits(y) && SizeFits(width) && SizeFits(height);
     }
 
-    Direct out_;
-    long long width_, height_;
-};
-
-/*
- * Which parts of the picture the protocol carries as they are, worked out
- * once per picture: the whole of it, or else per deck the rows of its box and
- * per rail the columns of its cells.  Every request of the frame lies in the
- * frame's box, every request of a bead (its erasure too) in its cell widened
- * by one column and two rows, and the cells of a rail in a deck in the
- * columns of the rail and the rows of the deck's box.
- */
-class Reach {
-public:
-    explicit Reach(const AbacusPart &a)
-        : l_(a.priv->layout), bars_(a.bars),
-          all_(SpanFits(l_.originX, l_.frameWidth) && SpanFits(l_.originY, l_.topHeight + l_.bottomHeight))
-    {
-        for (int deck : {DECK_BOTTOM, DECK_TOP})
-            rows_[deck] = all_ || SpanFits(DeckTop(l_, deck), BoxHeight(a, l_, deck));
-    }
-
-    bool All() const { return all_; }
-    /* The cells of a rail in a deck, and the rail's line through that deck. */
-    bool Column(int deck, int rail) const
-    {
-        return rows_[deck] && (all_ || SpanFits(CellLeft(l_, bars_, rail), l_.beadX + 1));
-    }
-
-private:
+    Display *display_;
+    Window window_;
+    const AbacusPart &a_;
     const WideLayout &l_;
-    int bars_;
-    bool all_;
-    bool rows_[2];
+    bool check_ = true;
 };
 
 /* Rails whose column can show in a window of the protocol's range, as a range first..last. */
@@ -183,63 +184,6 @@ void ReachableRails(const AbacusWidget w, int &first, int &last)
     long long hi = left0 >= lowest ? (left0 - lowest) / l.pitchX : -1;
     first = static_cast<int>(std::max(lo, 0LL));
     last = static_cast<int>(std::min(hi, static_cast<long long>(a.bars) - 1));
-}
-
-/* The four sides of a deck's box, from its top row Yd and height H. */
-template <class Out>
-void PaintBox(const Out &out, GC gc, const WideLayout &l, long long W, long long Yd, long long H)
-{
-    out.Fill(gc, l.originX, Yd, W, 1);
-    out.Fill(gc, l.originX, Yd + H - 1, W, 1);
-    out.Fill(gc, l.originX, Yd, 1, H - 1);
-    out.Fill(gc, l.originX + W, Yd, 1, H);
-}
-
-/*
- * One bead in its cell b: with the erase GC for both, the cell cleared and
- * its piece of the rail drawn again; otherwise the bead's shape, outlined
- * and filled: two half circles and a bar between them along the longer
- * side, or a circle when the cell is square.
- */
-template <class Out>
-void PaintBeadIn(const Out &out, const AbacusPart &a, GC fillGC, GC outlineGC, const BeadBox &b)
-{
-    const long long x = b.x, y = b.y, sx = b.width, sy = b.height;
-
-    if (fillGC == a.eraseGC && outlineGC == a.eraseGC) {
-        out.Fill(fillGC, x, y, sx + 1, sy + 1);
-        out.Fill(a.frameGC, x + sx / 2, y, 1, sy + 2);
-        return;
-    }
-    if (!out.Shows(b))
-        return;
-
-    if (sx > sy) {
-        const long long d = sy - 1;
-        const long long xl = x + sx / 2 - (sx - sy) / 2, xr = x + sx / 2 + (sx - sy) / 2;
-        const long long cy = y + (sy - 1) / 2;
-        out.OutlineCircle(outlineGC, d, xl, cy);
-        out.OutlineCircle(outlineGC, d, xr, cy);
-        out.Outline(outlineGC, xl, y, sx - sy, sy);
-        out.FillCircle(fillGC, d, xl, cy);
-        out.FillCircle(fillGC, d, xr, cy);
-        out.Fill(fillGC, xl, y, sx - sy, sy);
-    } else if (sx < sy) {
-        const long long d = sx - 1;
-        const long long cx = x + (sx - 1) / 2;
-        const long long yt = y + sy / 2 - (sy - sx) / 2, yb = y + sy / 2 + (sy - sx) / 2;
-        out.OutlineCircle(outlineGC, d, cx, yt);
-        out.OutlineCircle(outlineGC, d, cx, yb);
-        out.Outline(outlineGC, x, yt, sx, sy - sx);
-        out.FillCircle(fillGC, d, cx, yt);
-        out.FillCircle(fillGC, d, cx, yb);
-        out.Fill(fillGC, x, yt, sx, sy - sx);
-    } else {
-        const long long d = sy - 1;
-        const long long cx = x + (sx - 1) / 2, cy = y + (sy - 1) / 2;
-        out.FillCircle(fillGC, d, cx, cy);
-        out.OutlineCircle(outlineGC, d, cx, cy);
-    }
 }
 
 /* Before the widget is realized, or after it is unrealized, there is nothing
@@ -292,26 +236,17 @@ void PaintFrame(AbacusWidget w, GC gc)
         return;
     const AbacusPart &a = w->abacus;
     const WideLayout &l = a.priv->layout;
-    const Direct direct(w);
-    const Checked checked(w);
-    const Reach reach(a);
+    Painter painter(w);
     const long long W = l.pitchX * a.bars + l.gapX - 1;
     int first, last;
     ReachableRails(w, first, last);
 
     for (int deck : {DECK_TOP, DECK_BOTTOM}) {
         const long long Yd = DeckTop(l, deck), H = BoxHeight(a, l, deck);
-        if (reach.All())
-            PaintBox(direct, gc, l, W, Yd, H);
-        else
-            PaintBox(checked, gc, l, W, Yd, H);
+        painter.Box(gc, W, Yd, H);
         /* Columns run left to right, that is from the last rail down to rail 0. */
         for (int rail = last; rail >= first; rail--) {
-            const long long x = CellLeft(l, a.bars, rail) + l.beadX / 2;
-            if (reach.Column(deck, rail))
-                direct.Fill(gc, x, Yd + l.gapY / 2, 1, H - 2);
-            else
-                checked.Fill(gc, x, Yd + l.gapY / 2, 1, H - 2);
+            painter.Rail(gc, CellLeft(l, a.bars, rail) + l.beadX / 2, Yd + l.gapY / 2, H - 2);
         }
     }
 }
@@ -319,30 +254,20 @@ void PaintFrame(AbacusWidget w, GC gc)
 void PaintAllBeads(AbacusWidget w, GC fillGC, GC outlineGC)
 {
     const AbacusPart &a = w->abacus;
-    const Direct direct(w);
-    const Checked checked(w);
-    const Reach reach(a);
     int first, last;
     ReachableRails(w, first, last);
     if (!HasWindow(w))
         last = first - 1;
+    Painter painter(w);
 
     for (int rail = first; rail <= last; rail++) {
         for (int deck : {DECK_BOTTOM, DECK_TOP}) {
             const BeadDeck &d = a.decks[deck];
-            const bool fits = reach.Column(deck, rail);
-            const auto paint = [&](int slot) {
-                const BeadBox b = BeadCell(a.priv->layout, a.bars, deck, rail, slot);
-                if (fits)
-                    PaintBeadIn(direct, a, fillGC, outlineGC, b);
-                else
-                    PaintBeadIn(checked, a, fillGC, outlineGC, b);
-            };
             const int c = d.counted[rail];
             for (int slot = 1; slot <= c; slot++)
-                paint(slot);
+                painter.Bead(fillGC, outlineGC, BeadCell(a.priv->layout, a.bars, deck, rail, slot));
             for (int slot = c + a.spaces + 1; slot <= d.slots; slot++)
-                paint(slot);
+                painter.Bead(fillGC, outlineGC, BeadCell(a.priv->layout, a.bars, deck, rail, slot));
         }
     }
     /* Every full picture of the beads, an erasing one too, ends by reporting
@@ -356,12 +281,8 @@ void PaintBead(AbacusWidget w, GC fillGC, GC outlineGC, int deck, int rail, int 
     if (!HasWindow(w))
         return;
     const AbacusPart &a = w->abacus;
-    const BeadBox b = BeadCell(a.priv->layout, a.bars, deck, rail, slot);
-    /* Its requests lie within the cell, one column wider and two rows taller (see Reach). */
-    if (SpanFits(b.x, b.width + 1) && SpanFits(b.y, b.height + 2))
-        PaintBeadIn(Direct(w), a, fillGC, outlineGC, b);
-    else
-        PaintBeadIn(Checked(w), a, fillGC, outlineGC, b);
+    Painter painter(w);
+    painter.Bead(fillGC, outlineGC, BeadCell(a.priv->layout, a.bars, deck, rail, slot));
 }
 
 } // namespace tallyrod

@@ -2,23 +2,28 @@
  * The layout, the painting and the hit test for any window size, any number
  * of rails and any slot counts that validation lets through.
  *
- * The layout is held to what it must give, not to a second copy of its
- * formula: the widest pitch that fits the window (or the smallest pitch
- * allowed), beads a gap narrower than the pitch, decks as tall as their
- * slots, the picture centred with an odd pixel to the right and below, and
- * the record's 16-bit fields equal to the layout wherever a value fits.  Of
- * the painting, this fuzzer checks what only it can, for layouts far beyond
- * the 16-bit range of the protocol:
+ * Each is held to what it must give, not to a second copy of the code that
+ * gives it.  The layout: the widest pitch that fits the window (or the
+ * smallest pitch allowed), beads a gap narrower than the pitch, decks as
+ * tall as their slots, the picture centred with an odd pixel to the right
+ * and below, and the record's 16-bit fields equal to the layout wherever a
+ * value fits.  The cells of the beads are where the manual's rules put them
+ * (ManualLayout.h).  Of the painting, this fuzzer checks what only it can,
+ * for layouts far beyond the 16-bit range of the protocol:
  *  - every request fits the protocol's 16-bit fields (the fake server checks);
+ *  - the frame is, per deck, the outline of a box as wide as the picture and
+ *    as tall as the deck's rows, and a line down the middle of each rail's
+ *    cells inside it;
  *  - a fill (a frame edge, a rail, an erased cell and its rail piece) covers
  *    exactly its part in the window that requests can reach (x and y up to
  *    32767): sent whole when it fits, cut otherwise, left out only when none
  *    of it shows;
- *  - every pixel a bead's requests can set lies inside its cell (BeadCell),
- *    and the cells painted are those of the beads on the rails that can show.
+ *  - every pixel a bead's requests can set lies inside its cell, and the
+ *    cells painted are those of the beads on the rails that can show.
  * The exact requests of a bead are the painting tests'.  The hit test must map
- * every point to a deck, rail and slot in range, say a bead is there exactly
- * when one is, and map a point inside a bead's cell to that bead.
+ * every point to a deck, rail and slot in range, to the slot whose band
+ * holds it as the manual says (or the nearest), and a point inside a bead's
+ * cell to that bead; it finds a bead exactly where the model (Gap) has one.
  *
  * Input, read from the front: width, height, mode and value of bars and of
  * spaces, top and bottom beads, visibility, the rails' bead positions, then
@@ -33,6 +38,7 @@
 #include "FakeServer.h"
 #include "LayoutFields.h"
 #include "Limits.h"
+#include "ManualLayout.h"
 
 namespace {
 
@@ -73,6 +79,29 @@ Box Extent(const fake::Request &r)
 using fake::FloorDiv;
 long long CeilDiv(long long a, long long b) { return -FloorDiv(-a, b); }
 
+/* The shape of the fake abacus, as the manual's rules take it. */
+AbacusShape ShapeOf(fake::Abacus &abacus)
+{
+    const AbacusPart &a = abacus.part();
+    return {a.bars,
+            a.spaces,
+            a.decks[DECK_TOP].beads,
+            a.decks[DECK_BOTTOM].beads,
+            abacus.widget()->core.width,
+            abacus.widget()->core.height};
+}
+
+/* The bead model of one rail in one deck: counted[rail] beads above the
+ * gap, the gap's spaces empty slots, the deck's other beads below it. */
+struct Gap {
+    long long first, last; /* its slots */
+};
+Gap GapOf(const AbacusPart &a, int deck, int rail)
+{
+    const long long counted = a.decks[deck].counted[rail];
+    return {counted + 1, counted + a.spaces};
+}
+
 /* A fill the widget must send cut to what the protocol can reach of the window, in its GC. */
 struct Fill {
     GC gc;
@@ -101,11 +130,9 @@ public:
         report_ = false;
     }
 
-    long long DeckTop(int deck) const { return deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight; }
-    long long BoxHeight(int deck) const { return l_.pitchY * a_.decks[deck].slots + l_.gapY; }
-    tallyrod::BeadBox Cell(int deck, int rail, int slot) const
+    ManualCell Cell(int deck, int rail, int slot) const
     {
-        return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot);
+        return CellByTheManual(ShapeOf(abacus_), deck, rail, slot);
     }
     /* Left column of the cells of the leftmost rail; column c lies c pitches to its right. */
     long long FirstCellX() const { return Cell(DECK_TOP, a_.bars - 1, 1).x; }
@@ -114,9 +141,17 @@ public:
      * send nothing and show nothing. */
     void RailColumns(long long &first, long long &last) const
     {
-        const long long x0 = FirstCellX() + l_.beadX / 2;
+        const long long x0 = RailX(0);
         first = std::max(CeilDiv(kMinCoord - x0, l_.pitchX), 0LL);
         last = std::min(FloorDiv(kMaxCoord - x0, l_.pitchX), a_.bars - 1LL);
+    }
+
+    /* The column of the rail of screen column c: the middle one of its cells'
+     * columns (the cell is one wider than the bead), of two the left one. */
+    long long RailX(long long c) const
+    {
+        const long long columns = l_.beadX + 1;
+        return FirstCellX() + c * l_.pitchX + (columns - 1) / 2;
     }
 
     /* Columns whose cells reach into the protocol's x range. */
@@ -127,20 +162,31 @@ public:
         last = std::min(FloorDiv(kMaxCoord - x0, l_.pitchX), a_.bars - 1LL);
     }
 
-    /* Each deck: top, bottom, left and right edges, then the rails from the left. */
+    /*
+     * Each deck's box, then its rails.  The box spans the picture's columns,
+     * frameWidth - 2 from originX, and the deck's rows, its height less 2
+     * from its top (originY for the upper deck, topHeight rows lower for the
+     * lower one).  Its edges go top, bottom, left and right; the right edge
+     * holds both right corners, the bottom edge the bottom left one.  A rail
+     * runs down the middle column of its cells (of two, the left one), from
+     * the row below the box's top edge to the row above its bottom edge.
+     */
     void Frame(GC gc)
     {
-        const long long W = l_.pitchX * a_.bars + l_.gapX - 1;
+        const long long x0 = l_.originX, x1 = l_.originX + l_.frameWidth - 3;
         long long first, last;
         RailColumns(first, last);
         for (int deck : {DECK_TOP, DECK_BOTTOM}) {
-            const long long Yd = DeckTop(deck), H = BoxHeight(deck);
-            Add(gc, l_.originX, Yd, W, 1);
-            Add(gc, l_.originX, Yd + H - 1, W, 1);
-            Add(gc, l_.originX, Yd, 1, H - 1);
-            Add(gc, l_.originX + W, Yd, 1, H);
-            for (long long c = first; c <= last; c++)
-                Add(gc, FirstCellX() + l_.beadX / 2 + c * l_.pitchX, Yd + l_.gapY / 2, 1, H - 2);
+            const long long y0 = deck == DECK_TOP ? l_.originY : l_.originY + l_.topHeight;
+            const long long y1 = y0 + (deck == DECK_TOP ? l_.topHeight : l_.bottomHeight) - 3;
+            Add(gc, {x0, y0, x1 - 1, y0});
+            Add(gc, {x0, y1, x1 - 1, y1});
+            Add(gc, {x0, y0, x0, y1 - 1});
+            Add(gc, {x1, y0, x1, y1});
+            for (long long c = first; c <= last; c++) {
+                const long long x = RailX(c);
+                Add(gc, {x, y0 + 1, x, y1 - 1});
+            }
         }
     }
 
@@ -153,10 +199,10 @@ public:
         for (long long c = last; c >= first; c--) {
             const int rail = static_cast<int>(a_.bars - 1 - c);
             for (int deck : {DECK_BOTTOM, DECK_TOP}) {
-                const int counted = a_.decks[deck].counted[rail];
-                for (int slot = 1; slot <= counted; slot++)
-                    Bead(erase, deck, rail, slot);
-                for (long long slot = counted + a_.spaces + 1LL; slot <= a_.decks[deck].slots; slot++)
+                const Gap gap = GapOf(a_, deck, rail);
+                for (long long slot = 1; slot < gap.first; slot++)
+                    Bead(erase, deck, rail, static_cast<int>(slot));
+                for (long long slot = gap.last + 1; slot <= a_.decks[deck].slots; slot++)
                     Bead(erase, deck, rail, static_cast<int>(slot));
             }
         }
@@ -173,7 +219,7 @@ public:
         for (const Fill &f : fills_)
             CutFill(what, f, k);
         for (const CellRef &cell : cells_) {
-            const tallyrod::BeadBox b = Cell(cell.deck, cell.rail, cell.slot);
+            const ManualCell b = Cell(cell.deck, cell.rail, cell.slot);
             if (cell.erase) {
                 /* The erased rail piece runs on over the background row below the cell. */
                 CutFill(what, {a_.eraseGC, {b.x, b.y, b.x + b.width, b.y + b.height}}, k);
@@ -201,10 +247,7 @@ public:
     }
 
 private:
-    void Add(GC gc, long long x, long long y, long long width, long long height)
-    {
-        fills_.push_back({gc, {x, y, x + width - 1, y + height - 1}});
-    }
+    void Add(GC gc, const Box &box) { fills_.push_back({gc, box}); }
 
     /* A fill covers exactly what the protocol can reach of it in the window,
      * and nothing else: sent whole when it fits the protocol, cut otherwise,
@@ -236,7 +279,7 @@ private:
      * it up to the next cell to the right and below. */
     bool InCellOf(const fake::Request &r, const CellRef &cell) const
     {
-        const tallyrod::BeadBox b = Cell(cell.deck, cell.rail, cell.slot);
+        const ManualCell b = Cell(cell.deck, cell.rail, cell.slot);
         return r.x >= b.x && r.x < b.x + l_.pitchX && r.y >= b.y && r.y < b.y + l_.pitchY;
     }
 
@@ -331,19 +374,38 @@ void CheckLayout(fake::Abacus &abacus)
                        field[i], wide[i]);
 }
 
-/* The hit test at any (x, y) gives a deck, rail and slot in range, and says
- * a bead is there exactly when the slot holds one. */
-void CheckHit(fake::Abacus &abacus, int x, int y)
+/*
+ * The hit test at any (x, y) gives a deck, rail and slot in range: the slot
+ * whose band holds the point, as the manual says (the band of a rail is
+ * pitch.x wide and starts 4 pixels left of its beads, that of a slot pitch.y
+ * high and starts a row above its beads; a point outside the frame belongs
+ * to the nearest rail and slot, one between the decks to the last slot of
+ * the upper deck), and a bead there exactly when the model has one there.
+ */
+void CheckHit(fake::Abacus &abacus, const Picture &picture, int x, int y)
 {
     const AbacusPart &a = abacus.part();
+    const WideLayout &l = a.priv->layout;
     int deck = -7, rail = -7, slot = -7;
     const bool hit = tallyrod::PointToBead(abacus.widget(), x, y, &deck, &rail, &slot);
     FUZZ_CHECK((deck == DECK_TOP || deck == DECK_BOTTOM) && rail >= 0 && rail < a.bars,
                "(%d, %d) hits deck %d rail %d", x, y, deck, rail);
     FUZZ_CHECK(slot >= 1 && slot <= a.decks[deck].slots, "(%d, %d) hits slot %d of %d", x, y, slot,
                a.decks[deck].slots);
-    const int c = a.decks[deck].counted[rail];
-    const bool bead = slot <= c || slot > c + static_cast<long long>(a.spaces);
+
+    const long long bands = picture.Cell(DECK_TOP, a.bars - 1, 1).x - 4; /* the leftmost rail's band */
+    const long long column = std::clamp(FloorDiv(x - bands, l.pitchX), 0LL, a.bars - 1LL);
+    const long long lower = picture.Cell(DECK_BOTTOM, 0, 1).y - 1; /* the lower deck's first band */
+    const int wantDeck = y < lower ? DECK_TOP : DECK_BOTTOM;
+    const long long first = picture.Cell(wantDeck, 0, 1).y - 1;
+    const long long wantSlot =
+        std::clamp(FloorDiv(y - first, l.pitchY) + 1, 1LL, 0LL + a.decks[wantDeck].slots);
+    FUZZ_CHECK(deck == wantDeck && rail == a.bars - 1 - column && slot == wantSlot,
+               "(%d, %d) hits deck %d rail %d slot %d, but lies in the band of deck %d rail %lld slot %lld",
+               x, y, deck, rail, slot, wantDeck, a.bars - 1 - column, wantSlot);
+
+    const Gap gap = GapOf(a, deck, rail);
+    const bool bead = slot < gap.first || slot > gap.last;
     FUZZ_CHECK(hit == bead, "(%d, %d) in deck %d rail %d slot %d: hit %d where a bead is %s", x, y, deck,
                rail, slot, hit, bead ? "there" : "not there");
 }
@@ -355,7 +417,7 @@ void CheckHitInCell(fake::Abacus &abacus, const Picture &picture, fake::Input &i
     const int deck = in.U8() & 1;
     const int rail = static_cast<int>(in.Range(0, a.bars - 1LL));
     const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-    const tallyrod::BeadBox cell = picture.Cell(deck, rail, slot);
+    const ManualCell cell = picture.Cell(deck, rail, slot);
     const long long x = cell.x + in.Range(0, cell.width), y = cell.y + in.Range(0, cell.height);
     if (x < INT_MIN || x > INT_MAX || y < INT_MIN || y > INT_MAX)
         return;
@@ -453,7 +515,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const bool anyInt = in.U8() % 8 == 0;
             const int x = anyInt ? static_cast<int>(in.U32()) : static_cast<std::int16_t>(in.U16());
             const int y = anyInt ? static_cast<int>(in.U32()) : static_cast<std::int16_t>(in.U16());
-            CheckHit(abacus, x, y);
+            CheckHit(abacus, picture, x, y);
             break;
         }
         default:

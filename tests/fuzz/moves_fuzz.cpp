@@ -13,10 +13,24 @@
 #include <algorithm>
 
 #include "FakeServer.h"
+#include "ManualLayout.h"
 
 namespace {
 
 using fake::Kind;
+
+/* The cell of a bead where the manual's layout rules put it. */
+ManualCell CellOf(fake::Abacus &abacus, int deck, int rail, int slot)
+{
+    const AbacusPart &a = abacus.part();
+    const AbacusShape shape{a.bars,
+                            a.spaces,
+                            a.decks[DECK_TOP].beads,
+                            a.decks[DECK_BOTTOM].beads,
+                            abacus.widget()->core.width,
+                            abacus.widget()->core.height};
+    return CellByTheManual(shape, deck, rail, slot);
+}
 
 int Worth(const AbacusPart &a, int rail)
 {
@@ -80,7 +94,7 @@ public:
         for (int deck : {DECK_BOTTOM, DECK_TOP})
             for (int rail = 0; rail < a_.bars; rail++)
                 for (int slot = 1; slot <= a_.decks[deck].slots; slot++) {
-                    const tallyrod::BeadBox cell = Cell(deck, rail, slot);
+                    const ManualCell cell = Cell(deck, rail, slot);
                     if (cell.x < -32768 || cell.y < -32768 || cell.x + cell.width > 32767 ||
                         cell.y + cell.height > 32767)
                         continue;
@@ -94,10 +108,7 @@ public:
     }
 
 private:
-    tallyrod::BeadBox Cell(int deck, int rail, int slot) const
-    {
-        return tallyrod::BeadCell(l_, a_.bars, deck, rail, slot);
-    }
+    ManualCell Cell(int deck, int rail, int slot) const { return CellOf(abacus_, deck, rail, slot); }
     std::size_t Index(int deck, int rail, int slot) const
     {
         const long long before =
@@ -231,7 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             const int deck = in.U8() & 1;
             const int rail = static_cast<int>(in.Range(0, a.bars - 1));
             const int slot = static_cast<int>(in.Range(1, a.decks[deck].slots));
-            const tallyrod::BeadBox cell = tallyrod::BeadCell(w->abacus.priv->layout, a.bars, deck, rail, slot);
+            const ManualCell cell = CellOf(abacus, deck, rail, slot);
             const long long x = cell.x + cell.width / 2, y = cell.y + cell.height / 2;
             if (x >= -32768 && x <= 32767 && y >= -32768 && y <= 32767)
                 Click(abacus, cells, static_cast<int>(x), static_cast<int>(y));

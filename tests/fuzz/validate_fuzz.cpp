@@ -1,14 +1,20 @@
 /*
- * ValidateResources over any values.  Afterwards every field lies in its
- * range, a field that was in range is untouched, each repair gave exactly
- * one warning, the warnings come in the order of the checks, and a second
- * validation finds nothing more to repair.
+ * ValidateResources over any values, held to the repair's rules as the
+ * manual states them: afterwards every checked resource lies in its range;
+ * a value that was in range is kept; a value out of range becomes the
+ * resource's default (as the widget's resource list gives it), the delay
+ * its absolute value; each repair gives exactly one warning, the manual's
+ * text for that resource and side of its range, in the order of the checks;
+ * nothing else changes, and a second validation finds nothing to repair.
  *
  * Input, read from the front: per field a mode byte and a value; the mode
  * picks a small value, a value near a limit or any 32-bit value.
  */
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+
+#include <X11/StringDefs.h>
 
 #include "FakeServer.h"
 #include "Limits.h"
@@ -41,35 +47,61 @@ int ChooseValue(fake::Input &in)
     }
 }
 
-/* One check of the table, in the order the widget makes them. */
-struct Check {
+/* A checked resource as the manual states it, in the order of the checks:
+ * its name, where its value lies, its range and the warnings for a value
+ * below and above that range. */
+struct Resource {
+    const char *name;
     int AbacusPart::*field; /* a plain int field, or */
-    int deck;               /* with beadsOf / factorOf: the deck's field */
+    int deck;               /* with beads or factor: the deck's field */
     int BeadDeck::*deckField;
     long long low, high;
-    const char *warning; /* for a value below low, or any bad value when tooLarge is null */
-    const char *tooLarge;
-    int replacement;
+    const char *below, *above;
 };
 
-int &FieldOf(AbacusPart &a, const Check &c)
+int &FieldOf(AbacusPart &a, const Resource &r)
 {
-    return c.field != nullptr ? a.*c.field : a.decks[c.deck].*c.deckField;
+    return r.field != nullptr ? a.*r.field : a.decks[r.deck].*r.deckField;
 }
 
-const Check kChecks[] = {
-    {&AbacusPart::base, 0, nullptr, 10, 10, "Base in this version must be 10", nullptr, 10},
-    {&AbacusPart::bars, 0, nullptr, 1, limits::kHere.maxBars, "Number of Bars out of bounds, use 1..MAXINT",
-     limits::kHere.barsTooLarge, 12},
-    {nullptr, DECK_TOP, &BeadDeck::beads, 1, 10, "Number of Top Beads out of bounds, use 1..10", nullptr, 2},
-    {nullptr, DECK_BOTTOM, &BeadDeck::beads, 1, 10, "Number of Bottom Beads out of bounds, use 1..10",
-     nullptr, 5},
-    {&AbacusPart::spaces, 0, nullptr, 1, limits::kHere.maxSpaces, "Number of Spaces out of bounds, use 1..MAXINT",
-     limits::kHere.spacesTooLarge, 2},
-    {nullptr, DECK_TOP, &BeadDeck::factor, 1, 10, "Factor of Top Beads out of bounds, use 1..10", nullptr, 5},
-    {nullptr, DECK_BOTTOM, &BeadDeck::factor, 1, 10, "Factor of Bottom Beads out of bounds, use 1..10",
-     nullptr, 1},
+const Resource kResources[] = {
+    {XtNbase, &AbacusPart::base, 0, nullptr, 10, 10, "Base in this version must be 10",
+     "Base in this version must be 10"},
+    {XtNbars, &AbacusPart::bars, 0, nullptr, 1, limits::kHere.maxBars,
+     "Number of Bars out of bounds, use 1..MAXINT", limits::kHere.barsTooLarge},
+    {XtNtopNumber, nullptr, DECK_TOP, &BeadDeck::beads, 1, 10, "Number of Top Beads out of bounds, use 1..10",
+     "Number of Top Beads out of bounds, use 1..10"},
+    {XtNbottomNumber, nullptr, DECK_BOTTOM, &BeadDeck::beads, 1, 10,
+     "Number of Bottom Beads out of bounds, use 1..10", "Number of Bottom Beads out of bounds, use 1..10"},
+    {XtNspaces, &AbacusPart::spaces, 0, nullptr, 1, limits::kHere.maxSpaces,
+     "Number of Spaces out of bounds, use 1..MAXINT", limits::kHere.spacesTooLarge},
+    {XtNtopFactor, nullptr, DECK_TOP, &BeadDeck::factor, 1, 10,
+     "Factor of Top Beads out of bounds, use 1..10", "Factor of Top Beads out of bounds, use 1..10"},
+    {XtNbottomFactor, nullptr, DECK_BOTTOM, &BeadDeck::factor, 1, 10,
+     "Factor of Bottom Beads out of bounds, use 1..10", "Factor of Bottom Beads out of bounds, use 1..10"},
+    {XtNdelay, &AbacusPart::delay, 0, nullptr, 0, INT_MAX, "Delay out of bounds, use 0..MAXINT", nullptr},
 };
+
+/* What a repair gives a value out of range: the resource's default, from
+ * the widget's own resource list (still as the class record holds it, the
+ * toolkit not having compiled it), or for the delay its absolute value,
+ * the most negative int, which has none, becoming the largest. */
+int Repaired(const Resource &r, int value)
+{
+    if (r.field == &AbacusPart::delay)
+        return value == INT_MIN ? INT_MAX : -value;
+    const CoreClassPart &core = abacusWidgetClass->core_class;
+    FUZZ_CHECK(!core.class_inited, "the class was initialised, its resource list compiled");
+    for (Cardinal i = 0; i < core.num_resources; i++) {
+        const XtResource &resource = core.resources[i];
+        if (strcmp(resource.resource_name, r.name) == 0) {
+            FUZZ_CHECK(strcmp(resource.default_type, XtRString) == 0, "%s has no default text", r.name);
+            return atoi(static_cast<const char *>(resource.default_addr));
+        }
+    }
+    FUZZ_CHECK(false, "no resource %s", r.name);
+    return 0;
+}
 
 } // namespace
 
@@ -79,9 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fake::Abacus abacus;
     AbacusPart &a = abacus.part();
 
-    for (const Check &c : kChecks)
-        FieldOf(a, c) = ChooseValue(in);
-    a.delay = ChooseValue(in);
+    for (const Resource &r : kResources)
+        FieldOf(a, r) = ChooseValue(in);
     a.decks[DECK_TOP].orient = static_cast<Boolean>(in.U8());
     a.decks[DECK_BOTTOM].orient = static_cast<Boolean>(in.U8());
     abacus.widget()->core.width = in.U16();
@@ -94,47 +125,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     memcpy(&before, abacus.widget(), sizeof before);
     AbacusPart &old = before.abacus;
 
-    std::vector<std::string> expected;
-    AbacusPart want = old;
-    for (const Check &c : kChecks) {
-        int &value = FieldOf(want, c);
-        if (value < c.low || (value > c.high && c.tooLarge == nullptr)) {
-            expected.emplace_back(c.warning);
-            value = c.replacement;
-        } else if (value > c.high) {
-            expected.emplace_back(c.tooLarge);
-            value = c.replacement;
-        }
-    }
-    if (want.delay < 0) {
-        expected.emplace_back("Delay out of bounds, use 0..MAXINT");
-        /* The most negative delay has no opposite; the widget makes it the longest. */
-        want.delay = want.delay == INT_MIN ? INT_MAX : -want.delay;
-    }
-
     fake::Clear();
     tallyrod::ValidateResources(abacus.widget());
-    std::size_t i = 0;
-    while (i < fake::warnings.size() && i < expected.size() && fake::warnings[i] == expected[i])
-        i++;
-    FUZZ_CHECK(i == fake::warnings.size() && i == expected.size(),
-               "warning %zu is \"%s\", expected \"%s\" (%zu warnings, %zu expected)", i,
-               i < fake::warnings.size() ? fake::warnings[i].c_str() : "(none)",
-               i < expected.size() ? expected[i].c_str() : "(none)", fake::warnings.size(), expected.size());
-    for (const Check &c : kChecks) {
-        const int value = FieldOf(a, c);
-        FUZZ_CHECK(value >= c.low && value <= c.high, "%s left at %d", c.warning, value);
-        FUZZ_CHECK(value == FieldOf(want, c), "%s: %d became %d, expected %d", c.warning, FieldOf(old, c),
-                   value, FieldOf(want, c));
+
+    std::size_t warning = 0; /* the next warning to be accounted for */
+    for (const Resource &r : kResources) {
+        const int was = FieldOf(old, r), is = FieldOf(a, r);
+        FUZZ_CHECK(is >= r.low && is <= r.high, "%s left at %d, outside %lld..%lld", r.name, is, r.low,
+                   r.high);
+        if (was >= r.low && was <= r.high) {
+            FUZZ_CHECK(is == was, "%s %d, in range, became %d", r.name, was, is);
+            continue;
+        }
+        FUZZ_CHECK(is == Repaired(r, was), "%s %d became %d, not %d", r.name, was, is, Repaired(r, was));
+        const char *text = was < r.low ? r.below : r.above;
+        FUZZ_CHECK(warning < fake::warnings.size() && fake::warnings[warning] == text,
+                   "%s %d: warning %zu is \"%s\", not \"%s\"", r.name, was, warning,
+                   warning < fake::warnings.size() ? fake::warnings[warning].c_str() : "(none)", text);
+        warning++;
     }
-    FUZZ_CHECK(a.delay == want.delay, "delay %d became %d, expected %d", old.delay, a.delay, want.delay);
+    FUZZ_CHECK(warning == fake::warnings.size(), "%zu warnings for %zu repairs, the first more \"%s\"",
+               fake::warnings.size(), warning, fake::warnings[warning].c_str());
 
     /* Nothing outside the checked fields moves. */
     AbacusRec after;
     memcpy(&after, abacus.widget(), sizeof after);
-    for (const Check &c : kChecks)
-        FieldOf(after.abacus, c) = FieldOf(old, c);
-    after.abacus.delay = old.delay;
+    for (const Resource &r : kResources)
+        FieldOf(after.abacus, r) = FieldOf(old, r);
     FUZZ_CHECK(memcmp(&after, &before, sizeof after) == 0,
                "ValidateResources changed a field it does not check");
 

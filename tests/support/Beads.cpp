@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "AbacusInt.h"
+#include "AbacusInt.h" /* the window size a widget laid itself out for, and nothing else */
 #include "Program.h"
 #include "Screen.h"
 
@@ -15,16 +15,21 @@ AbacusShape WithSpaces(int spaces)
 
 std::pair<long long, long long> BeadCentre(const AbacusShape &shape, int deck, int rail, int slot)
 {
-    const WideLayout l =
-        tallyrod::ComputeLayout(shape.bars, shape.TopSlots(), shape.BottomSlots(), shape.width, shape.height);
-    const tallyrod::BeadBox b = tallyrod::BeadCell(l, shape.bars, deck, rail, slot);
+    const ManualCell b = CellByTheManual(shape, deck, rail, slot);
     return {b.x + b.width / 2, b.y + b.height / 2};
 }
 
 std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot)
 {
-    const tallyrod::BeadBox b = tallyrod::BeadCell(a.priv->layout, a.bars, deck, rail, slot);
-    return {static_cast<int>(b.x + b.width / 2), static_cast<int>(b.y + b.height / 2)};
+    AbacusShape shape;
+    shape.bars = a.bars;
+    shape.spaces = a.spaces;
+    shape.topBeads = a.decks[DECK_TOP].beads;
+    shape.bottomBeads = a.decks[DECK_BOTTOM].beads;
+    shape.width = static_cast<int>(a.priv->layout.width);
+    shape.height = static_cast<int>(a.priv->layout.height);
+    const auto [x, y] = BeadCentre(shape, deck, rail, slot);
+    return {static_cast<int>(x), static_cast<int>(y)};
 }
 
 std::string BeadsValue(const AbacusPart &a)

@@ -1,6 +1,7 @@
 /*
- * Test support: where a bead is, from the widget's own layout, and a click on
- * it.  Tests aim at beads only through these.
+ * Test support: where a bead is, by the manual's layout rules
+ * (ManualLayout.h), and a click on it.  Tests aim at beads only through
+ * these.
  */
 #ifndef TALLYROD_TEST_BEADS_H
 #define TALLYROD_TEST_BEADS_H
@@ -13,13 +14,15 @@
 #include <tallyrod/AbacusP.h>
 
 #include "AbacusShape.h"
+#include "ManualLayout.h"
 
 /* The programs' abacus with another number of spaces. */
 AbacusShape WithSpaces(int spaces);
 
 /* The centre of the cell of (deck, rail, slot), in window coordinates. */
 std::pair<long long, long long> BeadCentre(const AbacusShape &shape, int deck, int rail, int slot);
-/* The same for a widget in this process, from the layout it drew with. */
+/* The same for a widget in this process, from its rails, beads and spaces
+ * and the window size it laid itself out for. */
 std::pair<int, int> CellCentre(const AbacusPart &a, int deck, int rail, int slot);
 
 /* The counter text the beads of a widget stand for, as many digits as its
