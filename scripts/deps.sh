@@ -13,8 +13,10 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev libxaw7-dev)
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
-# The titles are checked in locales a fresh machine may lack (locales-all).
-test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev valgrind
+# The titles are checked in locales a fresh machine may lack (locales-all);
+# clang's sanitizer runtime names the frames of a stack, which the fuzzers'
+# leak suppressions match, only through llvm-symbolizer (llvm).
+test=("${run[@]}" libxtst-dev libgtest-dev clang libclang-rt-14-dev llvm valgrind
   desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all)
 bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)
 release=("${test[@]}" git xz-utils)

@@ -27,6 +27,10 @@
 
 namespace {
 
+/* True while Start() runs: what other tests do after it (a widget of
+ * their own realized) is not recorded. */
+bool starting = false;
+
 /* Each XInternAtoms call of the start-up, by its names. */
 std::vector<std::vector<std::string>> atomBatches;
 
@@ -60,13 +64,15 @@ void __real_XtRealizeWidget(Widget);
 
 Status __wrap_XInternAtoms(Display *display, char **names, int count, Bool onlyIfExists, Atom *atoms)
 {
-    atomBatches.emplace_back(names, names + count);
+    if (starting)
+        atomBatches.emplace_back(names, names + count);
     return __real_XInternAtoms(display, names, count, onlyIfExists, atoms);
 }
 
 void __wrap_XtRealizeWidget(Widget w)
 {
-    cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
+    if (starting)
+        cachedAtRealize = Cached(XtDisplay(w), kRealizeAtoms, std::size(kRealizeAtoms));
     __real_XtRealizeWidget(w);
 }
 
@@ -75,7 +81,8 @@ void __real_XtDisplayInitialize(XtAppContext, Display *, const char *, const cha
 void __wrap_XtDisplayInitialize(XtAppContext app, Display *display, const char *name, const char *appClass,
                                 XrmOptionDescRec *options, Cardinal count, int *argc, char **argv)
 {
-    cachedAtDisplayInitialize = Cached(display, kDisplayAtoms, std::size(kDisplayAtoms));
+    if (starting)
+        cachedAtDisplayInitialize = Cached(display, kDisplayAtoms, std::size(kDisplayAtoms));
     __real_XtDisplayInitialize(app, display, name, appClass, options, count, argc, argv);
 }
 }
@@ -100,9 +107,11 @@ Started &Start()
         Arg shellArgs[1];
         XtSetArg(shellArgs[0], XtNinput, True);
         auto *s = new Started;
+        starting = true;
         s->toplevel = OpenShell(&argc, argv, "tallyrod", shellArgs, XtNumber(shellArgs));
         s->abacus = CreateAbacus(s->toplevel, Report);
         RealizeAndGrab(s->toplevel, s->abacus);
+        starting = false;
         s->display = XtDisplay(s->toplevel);
         return s;
     }();

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -207,6 +208,8 @@ struct Motif {
     Widget toplevel;
     XtAppContext app;
     std::vector<Shown> shown;
+    /* The program's first report, and its latest, whatever tests ran before. */
+    std::optional<Shown> first, latest;
     bool record = true;
 
     AbacusPart &part() const { return reinterpret_cast<AbacusWidget>(abacus)->abacus; }
@@ -218,8 +221,12 @@ struct Motif {
 void RecordShown(Widget, XtPointer client, XtPointer callData)
 {
     auto *app = static_cast<Motif *>(client);
+    const Shown now = {static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())};
+    if (!app->first)
+        app->first = now;
+    app->latest = now;
     if (app->record)
-        app->shown.push_back({static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())});
+        app->shown.push_back(now);
 }
 
 Motif &App()
@@ -247,7 +254,7 @@ void WaitForFirstReport()
 {
     ASSERT_TRUE(WaitUntil([] {
         Settle();
-        return !App().shown.empty();
+        return App().first.has_value();
     })) << "the abacus was never exposed";
 }
 
@@ -644,8 +651,10 @@ TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
 TEST(MotifLabel, ShowsZeroAtTheFirstExposure)
 {
     WaitForFirstReport();
-    EXPECT_EQ(App().shown.front(), (Shown{"0", "0"}));
-    EXPECT_EQ(LabelText(App().Label()), App().shown.back().value);
+    ASSERT_TRUE(App().first && App().latest);
+    EXPECT_EQ(*App().first, (Shown{"0", "0"}));
+    /* And the label still shows the latest value reported. */
+    EXPECT_EQ(LabelText(App().Label()), App().latest->value);
 }
 
 TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)
