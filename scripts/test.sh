@@ -5,11 +5,12 @@
 # the sanitizers cannot run (under an emulator such as qemu-user, or on an
 # architecture without them) only the normal build runs, and the verdict
 # says why the rest did not.  It ends with one line for each build and one
-# for the fuzzers.
+# for the fuzzers.  TALLYROD_JOBS sets how many jobs build and test at once
+# (default: as many as there are processors).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" test
-jobs=$(nproc)
+jobs=${TALLYROD_JOBS:-$(nproc)}
 
 . "$top/scripts/xvfb.sh"
 . "$top/scripts/sanitizers.sh"
