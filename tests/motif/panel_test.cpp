@@ -41,6 +41,7 @@
 #include "Panel.h"
 #include "Screen.h"
 #include "Tallyrodm.h"
+#include "ServerState.h"
 #include "TestNames.h"
 #include "XTestEnv.h"
 
@@ -447,6 +448,7 @@ TEST(MotifPanel, OneKeysKeysymsComeFromTheToolkitsMapAsTheServerGivesThem)
 
     /* Another client changes the map: once the program has had the
      * MappingNotify, a key is answered as the server now gives it. */
+    const KeyboardMapKept map;
     const auto key = static_cast<KeyCode>(high);
     KeySym *before = server(display, key, 1, &per);
     ASSERT_NE(before, nullptr);
@@ -462,7 +464,6 @@ TEST(MotifPanel, OneKeysKeysymsComeFromTheToolkitsMapAsTheServerGivesThem)
         XFree(answer);
         return seen;
     })) << "the change of the map never showed";
-    XChangeKeyboardMapping(other, key, per, before, 1);
     XFree(before);
     XCloseDisplay(other);
     Settle();
@@ -550,6 +551,8 @@ void PrintTo(const BindingSource &source, std::ostream *out) { *out << source.wh
  * wrongly (the modifier a keysym needs on its key above all) shows in it. */
 TEST_P(MotifBindings, TranslateTheBoundKeys)
 {
+    /* The child changes the root's bindings; they are put back here. */
+    MotifBindingsKept kept;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(TranslateWithBindings(GetParam()), testing::ExitedWithCode(0), "");
 }

@@ -9,10 +9,13 @@
  */
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -58,12 +61,18 @@ TEST(ServerEnd, ScriptsEndAServerThatSleptThroughTheFirstSignal)
 
 namespace {
 
+/* Whether a server listens on a display (":N"), asked of its socket rather
+ * than through Xlib, which ends the process when a server it reaches goes
+ * away in the middle of the connection set-up. */
 bool Answers(const std::string &name)
 {
-    Display *display = XOpenDisplay(name.c_str());
-    if (display != nullptr)
-        XCloseDisplay(display);
-    return display != nullptr;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    snprintf(address.sun_path, sizeof address.sun_path, "/tmp/.X11-unix/X%s", name.c_str() + 1);
+    const bool listens = connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    close(fd);
+    return listens;
 }
 
 /* A display number that no server holds now, from 300 on. */
