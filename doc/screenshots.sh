@@ -9,7 +9,9 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh" run
 
-build="$top/build"
+# A build directory of its own, as scripts/run.sh has, so that the settings
+# of build/ stay as the user made them.
+build="$top/build-screenshots"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrod EditresTree BeadCentre WindowColours >/dev/null
 cmake --build "$build" -j"$(nproc)" --target tallyrodm >/dev/null 2>&1 || true
@@ -17,20 +19,14 @@ tools="$build/tools"
 
 . "$top/scripts/xvfb.sh"
 . "$top/tools/window.sh"
-twm_pid=""
 home=$(mktemp -d)
 cleanup() {
-  [ -n "$twm_pid" ] && kill "$twm_pid" 2>/dev/null || true
   stop_xvfb
   rm -rf "$home"
 }
 trap cleanup EXIT
 start_xvfb
-# twm with the server's own "fixed" font: its default "variable" is an alias
-# into font packages a machine may not have, and twm gives up without it.
-printf 'NoGrabServer\nRandomPlacement\nTitleFont "fixed"\nResizeFont "fixed"\nMenuFont "fixed"\nIconFont "fixed"\nIconManagerFont "fixed"\n' >"$home/.twmrc"
-HOME="$home" twm -f "$home/.twmrc" >/dev/null 2>&1 &
-twm_pid=$!
+start_twm
 
 # Only the source tree's app-defaults reach the programs.
 export HOME="$home"

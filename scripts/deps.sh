@@ -17,8 +17,10 @@ build=(cmake g++ make pkg-config libx11-dev libxt-dev libxmu-dev libmotif-dev li
 abi=("${build[@]}" abigail-tools)
 run=("${build[@]}" xvfb xdotool x11-utils imagemagick twm xfonts-base)
 # The titles are checked in locales a fresh machine may lack (locales-all);
-# the keys under other keyboard layouts (setxkbmap, xkbcomp).
-test=("${run[@]}" libxtst-dev libx11-xcb-dev libgtest-dev clang libclang-rt-14-dev valgrind
+# the keys under other keyboard layouts (setxkbmap, xkbcomp); clang's
+# sanitizer runtime names the frames of a stack only through llvm-symbolizer
+# (llvm); the library's ABI is compared with abigail-tools.
+test=("${run[@]}" libxtst-dev libx11-xcb-dev libgtest-dev clang libclang-rt-14-dev llvm valgrind
   desktop-file-utils mandoc groff-base librsvg2-bin libxml2-utils locales-all
   x11-xkb-utils abigail-tools)
 bench=("${test[@]}" libbenchmark-dev x11-apps linux-perf xtrace gnuplot-nox)

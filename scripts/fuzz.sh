@@ -26,7 +26,19 @@ dir="$top/build-fuzz"
 CXX=clang++ cmake -S "$top/tests/fuzz" -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 
-export ASAN_OPTIONS="detect_leaks=1"
+# The leak check names the frames of a stack through llvm-symbolizer, and its
+# suppressions (tests/lsan.supp) match those names: without one it would
+# report libraries' leaks as the program's, so it is turned off, and said so.
+. "$top/scripts/sanitizers.sh"
+leaks=1
+if [ -n "$(symbolizer)" ]; then
+  export ASAN_SYMBOLIZER_PATH
+  ASAN_SYMBOLIZER_PATH=$(symbolizer)
+else
+  leaks=0
+  echo "No llvm-symbolizer (Debian's package llvm): the fuzzers' leak check cannot name frames, so it is off" >&2
+fi
+export ASAN_OPTIONS="detect_leaks=$leaks"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # editres_fuzz answers on a live display: a private Xvfb when none is named.
 if [ -z "${DISPLAY:-}" ]; then
@@ -35,6 +47,7 @@ if [ -z "${DISPLAY:-}" ]; then
   start_xvfb
 fi
 status=0
+passed=() failed=() missing=()
 mkdir -p "$dir/crashes"
 for name in counter layout validate moves editres; do
   # A quick run starts afresh from the seeds, so that it takes as long each
@@ -49,6 +62,7 @@ for name in counter layout validate moves editres; do
   [ -d "$top/tests/fuzz/seeds/$name" ] && seeds=("$top/tests/fuzz/seeds/$name")
   if [ ! -x "$dir/${name}_fuzz" ]; then
     echo "== $name: not built on this system (tests/fuzz/CMakeLists.txt says why)"
+    missing+=("$name")
     continue
   fi
   echo "== fuzzing $name for ${seconds}s"
@@ -56,9 +70,15 @@ for name in counter layout validate moves editres; do
       -artifact_prefix="$dir/crashes/$name-" -print_final_stats=1 "$@" >"$dir/$name.log" 2>&1; then
     tail -n 40 "$dir/$name.log" >&2
     echo "fuzzer $name failed; its input is in $dir/crashes/" >&2
+    failed+=("$name")
     status=1
   else
     grep -E '^stat::number_of_executed_units' "$dir/$name.log" || true
+    passed+=("$name")
   fi
 done
+line="fuzzers: ${#passed[@]} passed${passed[*]:+ (${passed[*]})}, ${#failed[@]} failed${failed[*]:+ (${failed[*]})}"
+[ ${#missing[@]} -eq 0 ] || line+=", ${#missing[@]} not built here (${missing[*]})"
+[ $leaks = 1 ] || line+=", without the leak check (no llvm-symbolizer)"
+echo "$line"
 exit $status

@@ -25,36 +25,18 @@ fi
 
 . "$top/scripts/xvfb.sh"
 pid=""
-twm_pid=""
-scratch=$(mktemp -d)
 cleanup() {
-  local status=$? p
-  for p in "$pid" "$twm_pid"; do
-    if [ -n "$p" ]; then
-      kill "$p" 2>/dev/null || true
-      wait "$p" 2>/dev/null || true
-    fi
-  done
+  local status=$?
+  if [ -n "$pid" ]; then
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  fi
   stop_xvfb
-  rm -rf "$scratch"
   exit "$status"
 }
 trap cleanup EXIT
 start_xvfb "${XVFB_DISPLAY:-}"
-
-# twm places the window at once, and uses the server's own "fixed" font:
-# its default "variable" is an alias into font packages a machine may lack.
-cat >"$scratch/twmrc" <<'EOF'
-RandomPlacement
-NoGrabServer
-TitleFont "fixed"
-ResizeFont "fixed"
-MenuFont "fixed"
-IconFont "fixed"
-IconManagerFont "fixed"
-EOF
-twm -display "$DISPLAY" -f "$scratch/twmrc" >/dev/null 2>&1 &
-twm_pid=$!
+start_twm
 
 (exec -a "$program" "$binary" "$@") &
 pid=$!

@@ -6,12 +6,14 @@
  */
 #include <signal.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstring>
 #include <iterator>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -184,16 +186,36 @@ TEST(HostIntegers, NumbersBeyondAnIntAreRefusedWithTheToolkitsWarning)
     }
 }
 
-/* The conversion is cached for the process (XtCacheAll), a refusal too:
- * texts that no other test converts, so that each gives its warning here. */
+/*
+ * The toolkit keeps every conversion from a string to an int, a failed one
+ * too, for the life of the process (the widget's converter is registered
+ * for all application contexts, and no end of one flushes it), so a text
+ * that another test converted before would be refused here without a
+ * warning.  So the host is made in a process of its own, as a program's
+ * start is: the death test's "threadsafe" style runs the binary afresh for
+ * it, with this test alone.
+ */
 TEST(HostIntegers, AResourceBeyondAnIntTakesItsDefault)
 {
-    WarningLog::Clear();
-    AbacusHost host({"*abacus.bars: 4294967303", "*abacus.delay: -4294967196"});
-    EXPECT_EQ(host.part().bars, 12);
-    EXPECT_EQ(host.part().delay, 100);
-    EXPECT_EQ(WarningLog::Named(), (std::vector<std::string>{"conversionError 4294967303 Int",
-                                                             "conversionError -4294967196 Int"}));
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            WarningLog::Clear();
+            {
+                AbacusHost host({"*abacus.bars: 4294967301", "*abacus.delay: -4294967196"});
+                std::cerr << "bars " << host.part().bars << ", delay " << host.part().delay << "\n";
+            }
+            for (const std::string &warning : WarningLog::Named())
+                std::cerr << warning << "\n";
+            std::cerr.flush();
+            _exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "^bars 12, delay 100\n"
+        "conversionError 4294967301 Int\n"
+        "conversionError -4294967196 Int\n$");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 # window with a name, a line of output.
 set -euo pipefail
 if [ -z "${TALLYROD_TEST_DISPLAY:-}" ]; then
-  TALLYROD_TEST_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "$0" "$@"
+  # -noreset: the server stays up when its last client leaves (one program
+  # quits and the next starts), rather than reset, refusing connections a while.
+  TALLYROD_TEST_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp -noreset" "$0" "$@"
 fi
 . tools/window.sh
 # A testbed may be slow.

@@ -13,6 +13,7 @@
 
 #include "Binaries.h"
 #include "Program.h"
+#include "ServerState.h"
 
 namespace {
 
@@ -78,6 +79,9 @@ class KeysWithTheFocus : public testing::TestWithParam<FocusCase> {};
 TEST_P(KeysWithTheFocus, WorkWhereverThePointerIs)
 {
     const FocusCase &c = GetParam();
+    /* Motif's own key bindings, whatever a program or test before left on the root. */
+    MotifBindingsKept bindings;
+    bindings.DeleteAll();
     const std::string argv0 = c.motif ? "tallyrodm" : "tallyrod";
     std::vector<std::string> args = {"-delay", "0"};
     if (c.accelerators != nullptr)

@@ -19,6 +19,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -294,25 +295,37 @@ TEST(MotifPanelInLocale, ShowsAsInCWithoutAWarning)
     const std::vector<Binary> binaries = Binaries();
     if (!binaries.back().motif)
         GTEST_SKIP() << "tallyrodm is not built";
-    auto panelPixels = [&](const char *locale, std::string &errors) {
+    /* The legend and the value label are drawn at exposures of their own,
+     * one maybe well after the other on a loaded machine: the picture is
+     * taken once both show ink, and again until it shows what is expected
+     * (in C, until two in a row are the same). */
+    auto panelPixels = [&](const char *locale, std::string &errors, const std::vector<unsigned long> *expected) {
         setenv("LC_ALL", locale, 1);
         Program program(binaries.back().path, "tallyrodm", {});
         unsetenv("LC_ALL");
         std::vector<unsigned long> pixels;
         if (!program.WaitForFirstReport(true))
             return pixels;
-        const MotifPanes panes = FindMotifPanes(program.display(), program.Shell());
-        pixels = Snapshot(program.display(), panes.panel2).Pixels();
+        Display *display = program.display();
+        const MotifPanes panes = FindMotifPanes(display, program.Shell());
+        WaitUntil([&] { return !Ink(display, panes.rowcol).empty() && !Ink(display, panes.valueLabel).empty(); });
+        pixels = Snapshot(display, panes.panel2).Pixels();
+        WaitUntil([&] {
+            std::vector<unsigned long> now = Snapshot(display, panes.panel2).Pixels();
+            const bool done = now == (expected != nullptr ? *expected : pixels);
+            pixels = std::move(now);
+            return done;
+        });
         errors = program.Stderr();
         return pixels;
     };
     std::string errors;
-    const std::vector<unsigned long> inC = panelPixels("C", errors);
+    const std::vector<unsigned long> inC = panelPixels("C", errors, nullptr);
     ASSERT_FALSE(inC.empty());
     EXPECT_EQ(errors, "");
     for (const char *locale : {"C.UTF-8", "de_DE.UTF-8", "ja_JP.UTF-8"}) {
         SCOPED_TRACE(locale);
-        EXPECT_EQ(panelPixels(locale, errors), inC);
+        EXPECT_EQ(panelPixels(locale, errors, &inC), inC);
         EXPECT_EQ(errors, "");
     }
 }

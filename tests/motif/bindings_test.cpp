@@ -17,6 +17,7 @@
 #include <X11/keysym.h>
 
 #include "Program.h"
+#include "ServerState.h"
 #include "TestNames.h"
 
 namespace {
@@ -74,15 +75,15 @@ class TallyrodmBindings : public testing::TestWithParam<Source> {};
 TEST_P(TallyrodmBindings, MoveTheSashWithTheBoundKeys)
 {
     const Source &source = GetParam();
-    const SavedRootProperties found({"_MOTIF_BINDINGS", "_MOTIF_DEFAULT_BINDINGS"});
+    /* A Motif program that finds no bindings on the root leaves those it
+     * took there for the next: each case starts from its own, and leaves
+     * the root as it found it. */
+    MotifBindingsKept kept;
+    kept.DeleteAll();
     Display *display = XOpenDisplay(nullptr);
     ASSERT_NE(display, nullptr);
-    /* A Motif program that finds no bindings on the root leaves those it
-     * took there for the next: each case starts from its own. */
     const Window root = DefaultRootWindow(display);
     const Atom bindings = XInternAtom(display, "_MOTIF_BINDINGS", False);
-    XDeleteProperty(display, root, bindings);
-    XDeleteProperty(display, root, XInternAtom(display, "_MOTIF_DEFAULT_BINDINGS", False));
     if (!source.rootBindings.empty())
         XChangeProperty(display, root, bindings, XA_STRING, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char *>(source.rootBindings.data()),

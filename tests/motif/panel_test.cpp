@@ -41,6 +41,7 @@
 #include "Panel.h"
 #include "Screen.h"
 #include "Tallyrodm.h"
+#include "ServerState.h"
 #include "TestNames.h"
 #include "XTestEnv.h"
 
@@ -211,7 +212,8 @@ struct Motif {
     Widget toplevel;
     XtAppContext app;
     std::vector<Shown> shown;
-    std::optional<Shown> first; /* the first report, whatever the tests cleared since */
+    /* The program's first report, and its latest, whatever tests ran before. */
+    std::optional<Shown> first, latest;
     bool record = true;
 
     AbacusPart &part() const { return reinterpret_cast<AbacusWidget>(abacus)->abacus; }
@@ -223,11 +225,12 @@ struct Motif {
 void RecordShown(Widget, XtPointer client, XtPointer callData)
 {
     auto *app = static_cast<Motif *>(client);
-    const Shown shown{static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())};
+    const Shown now = {static_cast<AbacusSelectData *>(callData)->value, LabelText(app->Label())};
     if (!app->first)
-        app->first = shown;
+        app->first = now;
+    app->latest = now;
     if (app->record)
-        app->shown.push_back(shown);
+        app->shown.push_back(now);
 }
 
 Motif &App()
@@ -485,9 +488,9 @@ void PrintTo(const BindingSource &source, std::ostream *out) { *out << source.wh
  * wrongly (the modifier a keysym needs on its key above all) shows in it. */
 TEST_P(MotifBindings, TranslateTheBoundKeys)
 {
+    /* The child changes the root's bindings; they are put back here. */
+    MotifBindingsKept kept;
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    /* The program sets its bindings on the root too, where another Motif program would find them. */
-    const SavedRootProperties found({"_MOTIF_BINDINGS", "_MOTIF_DEFAULT_BINDINGS"});
     EXPECT_EXIT(TranslateWithBindings(GetParam()), testing::ExitedWithCode(0), "");
 }
 
@@ -588,7 +591,10 @@ TEST(MotifPanel, MousePicturesAreMadeInTheRowColumnsColours)
 TEST(MotifLabel, ShowsZeroAtTheFirstExposure)
 {
     WaitForFirstReport();
+    ASSERT_TRUE(App().first && App().latest);
     EXPECT_EQ(*App().first, (Shown{"0", "0"}));
+    /* And the label still shows the latest value reported. */
+    EXPECT_EQ(LabelText(App().Label()), App().latest->value);
 }
 
 TEST(MotifLabel, FollowsEveryMoveAndAClearToZero)

@@ -104,9 +104,8 @@ fi
 # ---- a fresh Debian
 
 suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-# The archive the host's apt takes its release from.
-mirror=${TALLYROD_DEBIAN_MIRROR:-$(apt-get indextargets --format '$(RELEASE) $(TARGET_OF) $(REPO_URI)' |
-  awk -v suite="$suite" '$1 == suite && $2 == "deb" { print $3; exit }')}
+. "$top/tests/package/archive.sh"
+mirror=$(debian_archive)
 [ -n "$mirror" ] || { echo "no archive of $suite among apt's sources: set TALLYROD_DEBIAN_MIRROR" >&2; exit 1; }
 root=$(mktemp -d "${TMPDIR:-/tmp}/tallyrod-chroot.XXXXXX")
 echo "== debootstrap $suite from $mirror into $root" >&2
@@ -253,6 +252,18 @@ autopkgtest --no-built-binaries --output-dir "$scratch/autopkgtest" \
   >"$scratch/autopkgtest.log" 2>&1 || status=$?
 cat "$scratch/autopkgtest/summary" >&2 || true
 if [ "$status" -ne 0 ]; then
+  # The output of each test that did not pass (autopkgtest keeps it as
+  # NAME-stdout and NAME-stderr), then the end of autopkgtest's own log.
+  while read -r name result _; do
+    case "$result" in PASS | SKIP) continue ;; esac
+    for stream in stdout stderr; do
+      if [ -s "$scratch/autopkgtest/$name-$stream" ]; then
+        echo "== autopkgtest $name: its $stream" >&2
+        cat "$scratch/autopkgtest/$name-$stream" >&2
+      fi
+    done
+  done <"$scratch/autopkgtest/summary" || true
+  echo "== the end of autopkgtest's log" >&2
   tail -n 60 "$scratch/autopkgtest.log" >&2
   fail "autopkgtest (status $status)"
 fi

@@ -10,8 +10,9 @@
 #include <X11/Xlib.h>
 
 /*
- * Starts Xvfb on a free display number and points DISPLAY at it, so that a
- * Program made afterwards runs there (and its test connection too); the
+ * Starts Xvfb on a free display number (one of TALLYROD_DISPLAYS when that
+ * names a range) through scripts/xvfb.sh, and points DISPLAY at it, so that
+ * a Program made afterwards runs there (and its test connection too); the
  * previous DISPLAY comes back at destruction.  With a window manager, twm is
  * started on it and waited for; twmBindings are lines added to its
  * configuration ("Button1 = : title : f.delete").
@@ -29,18 +30,11 @@ public:
     void End();
 
 private:
-    pid_t server_ = -1;
-    pid_t windowManager_ = -1;
+    pid_t script_ = -1;
+    int stdin_ = -1; /* the script's standard input */
     std::string name_;
     std::optional<std::string> previousDisplay_;
-    std::string twmrc_;
 };
-
-/*
- * Ends a child of this process with SIGTERM, as at a shutdown, and waits for
- * it; SIGKILL after twenty seconds.  pid is -1 afterwards.
- */
-void EndChild(pid_t &pid);
 
 /*
  * Keeps this process alive when the server behind a connection goes away,

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "PrivateServer.h"
+#include "Process.h"
 #include "Program.h"
 #include "Binaries.h"
 #include "Limits.h"
@@ -408,11 +409,20 @@ TEST_P(NoMemory, EndsWithTheToolkitError)
     std::optional<AsanOptions> sanitizerLimit(std::in_place,
                                               "allocator_may_return_null=1:max_allocation_size_mb=2048");
 #ifndef TALLYROD_SANITIZED
+    /* Without the limit the program would really take the memory. */
+    if (const std::string fault = AddressSpaceLimitFault(); !fault.empty())
+        GTEST_SKIP() << fault;
     rlimit previous;
-    getrlimit(RLIMIT_AS, &previous);
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &previous), 0);
     rlimit limited = previous;
     limited.rlim_cur = 2048UL << 20;
-    setrlimit(RLIMIT_AS, &limited);
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &limited), 0);
+    rlimit readBack{};
+    getrlimit(RLIMIT_AS, &readBack);
+    if (readBack.rlim_cur != limited.rlim_cur) {
+        setrlimit(RLIMIT_AS, &previous);
+        GTEST_SKIP() << "RLIMIT_AS reads back as " << readBack.rlim_cur << ", not as set";
+    }
 #endif
     Program program(GetParam().path, GetParam().name, {"-bars", std::to_string(limits::kHere.maxBars)});
 #ifndef TALLYROD_SANITIZED

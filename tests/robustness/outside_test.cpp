@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "PrivateServer.h"
+#include "Process.h"
 #include "Program.h"
 #include "Binaries.h"
 
@@ -215,6 +216,8 @@ class MemoryLimit : public testing::TestWithParam<std::tuple<Binary, LimitCase>>
 TEST_P(MemoryLimit, AReportNeedsNoMoreThanWhatItShows)
 {
     const auto &[binary, c] = GetParam();
+    if (const std::string fault = AddressSpaceLimitFault(); !fault.empty())
+        GTEST_SKIP() << fault;
     PrivateServer server;
     /* The sanitizer's allocator then answers a failed malloc with null, as the C library's does. */
     AsanOptions nullOnFailure("allocator_may_return_null=1");

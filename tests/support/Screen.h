@@ -50,26 +50,6 @@ private:
  * a pixel; nothing for a window not drawn on or gone. */
 std::vector<std::string> Ink(Display *display, Window window);
 
-/* Properties of the root window as they were when it was made, put back (or
- * deleted, where there was none) when it goes: for a test that sets them, so
- * that the server is left as the test found it.  On a connection of its own. */
-class SavedRootProperties {
-public:
-    explicit SavedRootProperties(const std::vector<std::string> &names);
-    ~SavedRootProperties();
-    SavedRootProperties(const SavedRootProperties &) = delete;
-    SavedRootProperties &operator=(const SavedRootProperties &) = delete;
-
-private:
-    struct Saved {
-        Atom name = None, type = None; /* type None: there was no such property */
-        int format = 8;
-        std::vector<unsigned char> data;
-    };
-    Display *display_;
-    std::vector<Saved> saved_;
-};
-
 /* A window and its place in its parent. */
 struct Placed {
     Window window = 0;
