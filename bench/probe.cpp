@@ -1,6 +1,6 @@
 /*
  * probe: starts programs on an X display, drives them as a user or a second
- * client would, and measures them from the protocol (Recorder.h records it).
+ * client would, and measures them from the protocol (ProtocolRecorder.h records it).
  *
  *   probe startup [-settle MS] [-link D -client-display DPY [-list-waits 1]] -- PROGRAM ARGS...
  *   probe repaint [-n N] [-rounds R] -- PROGRAM ARGS... [--- PROGRAM ARGS...]
@@ -39,13 +39,13 @@
 #include <X11/extensions/XTest.h>
 
 #include "BenchLayout.h"
-#include "Recorder.h"
+#include "ProtocolRecorder.h"
 
 namespace {
 
 using bench::Now;
 using bench::Program;
-using bench::Recorder;
+using bench::ProtocolRecorder;
 
 /* ---- command line ---- */
 
@@ -269,7 +269,7 @@ int Waits(const Program &p, double until, double linkMs, bool list)
     return waits;
 }
 
-void Startup(Recorder &rec, const Options &o)
+void Startup(ProtocolRecorder &rec, const Options &o)
 {
     Program &p = rec.programs[0];
     rec.Start(p);
@@ -310,7 +310,7 @@ void Startup(Recorder &rec, const Options &o)
  * Starts a program and waits for its first report: a title with a value, or
  * (a program whose title shows none) the first request of a label's update.
  */
-void StartShown(Recorder &rec, Program &p, const Options &o)
+void StartShown(ProtocolRecorder &rec, Program &p, const Options &o)
 {
     rec.Start(p);
     if (!rec.WaitAnswered(p, o.settle, 20000))
@@ -327,7 +327,7 @@ void StartShown(Recorder &rec, Program &p, const Options &o)
 }
 
 /* Exposes the whole drawn-in window of a program `count` times at once and waits for as many reports. */
-void ExposeWindow(Recorder &rec, Program &p, int count)
+void ExposeWindow(ProtocolRecorder &rec, Program &p, int count)
 {
     const int want = rec.Reports(p) + count;
     for (int i = 0; i < count; i++)
@@ -351,7 +351,7 @@ void Pause(double ms)
     }
 }
 
-void Repaint(Recorder &rec, const Options &o)
+void Repaint(ProtocolRecorder &rec, const Options &o)
 {
     for (Program &p : rec.programs)
         StartShown(rec, p, o);
@@ -362,7 +362,7 @@ void Repaint(Recorder &rec, const Options &o)
             /* Alternate the order from round to round. */
             Program &p = rec.programs[round % 2 == 0 ? k : rec.programs.size() - 1 - k];
             const double begin = Now();
-            const int firstReport = Recorder::RecordedReports(p);
+            const int firstReport = ProtocolRecorder::RecordedReports(p);
             for (int i = 0; i < o.n; i++)
                 ExposeWindow(rec, p, 1);
             const double end = Now();
@@ -391,7 +391,7 @@ void Repaint(Recorder &rec, const Options &o)
  * same round (the reference goes last).  With -syscalls, a last pass counts
  * each program's system calls per repaint with perf.
  */
-void Cpu(Recorder &rec, const Options &o)
+void Cpu(ProtocolRecorder &rec, const Options &o)
 {
     /*
      * Every program's repaint is counted by its whole pictures, those that
@@ -463,7 +463,7 @@ struct Aim {
     int rootX = 0, rootY = 0; /* the target window's origin on the screen */
 };
 
-Aim AimAt(const Recorder &rec, const Program &p, const AbacusShape &shape)
+Aim AimAt(const ProtocolRecorder &rec, const Program &p, const AbacusShape &shape)
 {
     Aim aim;
     aim.shape = shape;
@@ -518,7 +518,7 @@ std::vector<double> Pauses(const Program &p, double from, double to, double gapM
  * context switches and (with -syscalls) system calls from the press to the
  * report, all per move.
  */
-void Move(Recorder &rec, const Options &o)
+void Move(ProtocolRecorder &rec, const Options &o)
 {
     Program &p = rec.programs[0];
     StartShown(rec, p, o);
@@ -530,7 +530,7 @@ void Move(Recorder &rec, const Options &o)
     if (o.syscalls)
         perf = std::make_unique<SyscallCount>(p.pid);
     for (int k = 0; k < o.n; k++) {
-        const int firstReport = Recorder::RecordedReports(p);
+        const int firstReport = ProtocolRecorder::RecordedReports(p);
         if (perf && !perf->Enable())
             bench::Fail("perf did not start counting");
         const bench::CpuUse before = bench::ReadCpu(p.pid);
@@ -578,7 +578,7 @@ void Move(Recorder &rec, const Options &o)
 /* How long a program that shows no value in its title must be quiet before its clicks count as answered. */
 constexpr double kPeerQuietMs = 30;
 
-void Memory(Recorder &rec, const Options &o)
+void Memory(ProtocolRecorder &rec, const Options &o)
 {
     Program &p = rec.programs[0];
     rec.Start(p);
@@ -640,7 +640,7 @@ int main(int argc, char **argv)
 {
     std::vector<Program> programs;
     const Options o = Parse(argc, argv, programs);
-    Recorder rec;
+    ProtocolRecorder rec;
     rec.programs = std::move(programs);
     rec.clientDisplay = o.clientDisplay;
     rec.linkDelayMs = o.link;

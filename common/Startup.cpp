@@ -32,27 +32,27 @@ struct CloseMessage {
 };
 
 /* Xlib's option records predate const; the toolkit only reads them. */
-char *Text(const char *s) { return const_cast<char *>(s); }
+char *OptionText(const char *s) { return const_cast<char *>(s); }
 
 XrmOptionDescRec abacusOptions[] = {
-    {Text("-fg"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
-    {Text("-bg"), Text("*Background"), XrmoptionSepArg, nullptr},
-    {Text("-foreground"), Text("*abacus.Foreground"), XrmoptionSepArg, nullptr},
-    {Text("-background"), Text("*Background"), XrmoptionSepArg, nullptr},
-    {Text("-bead"), Text("*abacus.beadColor"), XrmoptionSepArg, nullptr},
-    {Text("-border"), Text("*abacus.beadBorder"), XrmoptionSepArg, nullptr},
-    {Text("-bd"), Text("*abacus.beadBorder"), XrmoptionSepArg, nullptr},
-    {Text("-bars"), Text("*abacus.bars"), XrmoptionSepArg, nullptr},
-    {Text("-spaces"), Text("*abacus.spaces"), XrmoptionSepArg, nullptr},
-    {Text("-tnumber"), Text("*abacus.topNumber"), XrmoptionSepArg, nullptr},
-    {Text("-bnumber"), Text("*abacus.bottomNumber"), XrmoptionSepArg, nullptr},
-    {Text("-tfactor"), Text("*abacus.topFactor"), XrmoptionSepArg, nullptr},
-    {Text("-bfactor"), Text("*abacus.bottomFactor"), XrmoptionSepArg, nullptr},
-    {Text("-torient"), Text("*abacus.topOrient"), XrmoptionNoArg, Text("TRUE")},
-    {Text("-notorient"), Text("*abacus.topOrient"), XrmoptionNoArg, Text("FALSE")},
-    {Text("-borient"), Text("*abacus.bottomOrient"), XrmoptionNoArg, Text("TRUE")},
-    {Text("-noborient"), Text("*abacus.bottomOrient"), XrmoptionNoArg, Text("FALSE")},
-    {Text("-delay"), Text("*abacus.delay"), XrmoptionSepArg, nullptr},
+    {OptionText("-fg"), OptionText("*abacus.Foreground"), XrmoptionSepArg, nullptr},
+    {OptionText("-bg"), OptionText("*Background"), XrmoptionSepArg, nullptr},
+    {OptionText("-foreground"), OptionText("*abacus.Foreground"), XrmoptionSepArg, nullptr},
+    {OptionText("-background"), OptionText("*Background"), XrmoptionSepArg, nullptr},
+    {OptionText("-bead"), OptionText("*abacus.beadColor"), XrmoptionSepArg, nullptr},
+    {OptionText("-border"), OptionText("*abacus.beadBorder"), XrmoptionSepArg, nullptr},
+    {OptionText("-bd"), OptionText("*abacus.beadBorder"), XrmoptionSepArg, nullptr},
+    {OptionText("-bars"), OptionText("*abacus.bars"), XrmoptionSepArg, nullptr},
+    {OptionText("-spaces"), OptionText("*abacus.spaces"), XrmoptionSepArg, nullptr},
+    {OptionText("-tnumber"), OptionText("*abacus.topNumber"), XrmoptionSepArg, nullptr},
+    {OptionText("-bnumber"), OptionText("*abacus.bottomNumber"), XrmoptionSepArg, nullptr},
+    {OptionText("-tfactor"), OptionText("*abacus.topFactor"), XrmoptionSepArg, nullptr},
+    {OptionText("-bfactor"), OptionText("*abacus.bottomFactor"), XrmoptionSepArg, nullptr},
+    {OptionText("-torient"), OptionText("*abacus.topOrient"), XrmoptionNoArg, OptionText("TRUE")},
+    {OptionText("-notorient"), OptionText("*abacus.topOrient"), XrmoptionNoArg, OptionText("FALSE")},
+    {OptionText("-borient"), OptionText("*abacus.bottomOrient"), XrmoptionNoArg, OptionText("TRUE")},
+    {OptionText("-noborient"), OptionText("*abacus.bottomOrient"), XrmoptionNoArg, OptionText("FALSE")},
+    {OptionText("-delay"), OptionText("*abacus.delay"), XrmoptionSepArg, nullptr},
 };
 
 /* A close from the window manager ends the program as the abacus' quit does. */

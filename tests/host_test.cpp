@@ -22,7 +22,7 @@
 
 #include <X11/StringDefs.h>
 
-#include "Recorder.h"
+#include "RequestRecorder.h"
 #include "XTestEnv.h"
 
 namespace {

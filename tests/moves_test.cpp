@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "AbacusInt.h"
-#include "Recorder.h"
+#include "RequestRecorder.h"
 #include "XTestEnv.h"
 
 using namespace tallyrod;

@@ -6,7 +6,7 @@
 #include "AbacusInt.h"
 #include "Beads.h"
 #include "LayoutFields.h"
-#include "Recorder.h"
+#include "RequestRecorder.h"
 #include "XTestEnv.h"
 
 using namespace tallyrod;

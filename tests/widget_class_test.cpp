@@ -8,7 +8,7 @@
 
 #include "AbacusInt.h"
 #include "Limits.h"
-#include "Recorder.h"
+#include "RequestRecorder.h"
 #include "XTestEnv.h"
 
 using namespace tallyrod;

@@ -45,42 +45,42 @@ constexpr int kMaxBars = static_cast<int>(std::min<unsigned long long>(INT_MAX -
 constexpr int kMaxSpaces = (INT_MAX - 2 * kBase) / 2;
 
 /* A default as the resource list holds it: the toolkit never writes to it. */
-constexpr XtPointer Text(const char *text) { return const_cast<char *>(text); }
+constexpr XtPointer ResourceDefault(const char *text) { return const_cast<char *>(text); }
 
 /* One entry a resource: name, class and type, then where it lies and its default. */
 // clang-format off
 #define offset(field) XtOffsetOf(AbacusRec, field)
 XtResource resources[] = {
     {XtNwidth, XtCWidth, XtRDimension, sizeof(Dimension), offset(core.width),
-     XtRString, Text("400")},
+     XtRString, ResourceDefault("400")},
     {XtNheight, XtCHeight, XtRDimension, sizeof(Dimension), offset(core.height),
-     XtRString, Text("200")},
+     XtRString, ResourceDefault("200")},
     {XtNbars, XtCBars, XtRInt, sizeof(int), offset(abacus.bars),
-     XtRString, Text(kDefaultBars)},
+     XtRString, ResourceDefault(kDefaultBars)},
     {XtNbase, XtCBase, XtRInt, sizeof(int), offset(abacus.base),
-     XtRString, Text(kDefaultBase)},
+     XtRString, ResourceDefault(kDefaultBase)},
     {XtNspaces, XtCSpaces, XtRInt, sizeof(int), offset(abacus.spaces),
-     XtRString, Text(kDefaultSpaces)},
+     XtRString, ResourceDefault(kDefaultSpaces)},
     {XtNforeground, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.foreground),
-     XtRString, Text(XtDefaultForeground)},
+     XtRString, ResourceDefault(XtDefaultForeground)},
     {XtNbeadColor, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadColor),
-     XtRString, Text(XtDefaultForeground)},
+     XtRString, ResourceDefault(XtDefaultForeground)},
     {XtNbeadBorder, XtCForeground, XtRPixel, sizeof(Pixel), offset(abacus.beadBorder),
-     XtRString, Text(XtDefaultForeground)},
+     XtRString, ResourceDefault(XtDefaultForeground)},
     {XtNtopNumber, XtCTopNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].beads),
-     XtRString, Text(kDefaultTopBeads)},
+     XtRString, ResourceDefault(kDefaultTopBeads)},
     {XtNbottomNumber, XtCBottomNumber, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].beads),
-     XtRString, Text(kDefaultBottomBeads)},
+     XtRString, ResourceDefault(kDefaultBottomBeads)},
     {XtNtopFactor, XtCTopFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_TOP].factor),
-     XtRString, Text(kDefaultTopFactor)},
+     XtRString, ResourceDefault(kDefaultTopFactor)},
     {XtNbottomFactor, XtCBottomFactor, XtRInt, sizeof(int), offset(abacus.decks[DECK_BOTTOM].factor),
-     XtRString, Text(kDefaultBottomFactor)},
+     XtRString, ResourceDefault(kDefaultBottomFactor)},
     {XtNtopOrient, XtCTopOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_TOP].orient),
-     XtRString, Text("FALSE")},
+     XtRString, ResourceDefault("FALSE")},
     {XtNbottomOrient, XtCBottomOrient, XtRBoolean, sizeof(Boolean), offset(abacus.decks[DECK_BOTTOM].orient),
-     XtRString, Text("FALSE")},
+     XtRString, ResourceDefault("FALSE")},
     {XtNdelay, XtCDelay, XtRInt, sizeof(int), offset(abacus.delay),
-     XtRString, Text("100")},
+     XtRString, ResourceDefault("100")},
     {XtNselectCallback, XtCCallback, XtRCallback, sizeof(XtCallbackList), offset(abacus.select),
      XtRCallback, nullptr},
 };

@@ -135,7 +135,7 @@ manpages)
   done
   [ "$pages" -ge 2 ] || fail "no manual pages in $MANDIR/man1 and man3"
   text=$(mandoc -T utf8 man1/tallyrod.1 | sed 's/.\x08//g')
-  options=$(grep -o '{Text("-[a-z]*")' "$SOURCE_DIR/common/Startup.cpp" | sed 's/{Text("\(.*\)")/\1/')
+  options=$(grep -o '{OptionText("-[a-z]*")' "$SOURCE_DIR/common/Startup.cpp" | sed 's/{OptionText("\(.*\)")/\1/')
   resources=$(sed -n 's/^ *{XtN\([A-Za-z]*\), XtC.*/\1/p' "$SOURCE_DIR/widget/Abacus.cpp")
   [ "$(wc -w <<<"$options")" -ge 18 ] || fail "the option table was not read"
   [ "$(wc -w <<<"$resources")" -ge 16 ] || fail "the resource list was not read"

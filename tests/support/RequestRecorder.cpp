@@ -1,4 +1,4 @@
-#include "Recorder.h"
+#include "RequestRecorder.h"
 
 #include <sys/select.h>
 

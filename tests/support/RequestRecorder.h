@@ -2,8 +2,8 @@
  * Test support: the drawing requests, flushes and pauses of the widget,
  * caught with the linker's --wrap so that each still reaches the server.
  */
-#ifndef TALLYROD_TEST_RECORDER_H
-#define TALLYROD_TEST_RECORDER_H
+#ifndef TALLYROD_REQUEST_RECORDER_H
+#define TALLYROD_REQUEST_RECORDER_H
 
 #include <cstddef>
 #include <string>

@@ -8,8 +8,8 @@
  * second connection watches the windows (map, title) and injects input with
  * XTEST.  The measurements (probe.cpp) read what is recorded here.
  */
-#ifndef TALLYROD_BENCH_RECORDER_H
-#define TALLYROD_BENCH_RECORDER_H
+#ifndef TALLYROD_PROTOCOL_RECORDER_H
+#define TALLYROD_PROTOCOL_RECORDER_H
 
 #include <cstdint>
 #include <functional>
@@ -34,7 +34,7 @@ double Now();
  * back to back (well under 1 ms apart at 12 rails); after it the program
  * waits for input, so the next request comes only with the probe's next
  * action.  Over a slow link a round trip inside the answer pauses it by the
- * link's delay, which is added to this gap (Recorder::linkDelayMs).
+ * link's delay, which is added to this gap (ProtocolRecorder::linkDelayMs).
  */
 constexpr double kAnsweredGapMs = 20;
 /*
@@ -53,7 +53,7 @@ constexpr double kNoExposeMs = 300;
  * kPokeMs: the server passes recorded data on only when it next flushes
  * output to some client; after this long with nothing read the probe makes
  * it flush with an event sent to itself.  The CPU measurement pokes far
- * more often (Recorder::pokeMs), so that a program whose repaint sends the
+ * more often (ProtocolRecorder::pokeMs), so that a program whose repaint sends the
  * probe nothing is seen as soon as one that sets its title.
  */
 constexpr double kPokeMs = 2;
@@ -110,13 +110,13 @@ struct Traffic {
     double requests = 0, bytes = 0, prims = 0, replies = 0;
 };
 
-class Recorder {
+class ProtocolRecorder {
 public:
     /* Opens the probe's connections to $DISPLAY and starts recording every client that connects later. */
-    Recorder();
-    ~Recorder();
-    Recorder(const Recorder &) = delete;
-    Recorder &operator=(const Recorder &) = delete;
+    ProtocolRecorder();
+    ~ProtocolRecorder();
+    ProtocolRecorder(const ProtocolRecorder &) = delete;
+    ProtocolRecorder &operator=(const ProtocolRecorder &) = delete;
 
     std::vector<Program> programs;
     /* The display the programs are given; empty: the probe's own. */

@@ -1,5 +1,5 @@
 /* The probe's recording: programs started, their traffic kept, their windows watched. */
-#include "Recorder.h"
+#include "ProtocolRecorder.h"
 
 #include <algorithm>
 #include <csignal>
@@ -28,7 +28,7 @@ namespace bench {
 namespace {
 
 /* The recorder whose programs a failure or a signal ends. */
-Recorder *active = nullptr;
+ProtocolRecorder *active = nullptr;
 
 /* Rectangles or arcs carried by a drawing request of this many bytes. */
 std::uint32_t Primitives(const unsigned char *data, std::uint32_t bytes)
@@ -85,7 +85,7 @@ void Fail(const char *what)
     exit(2);
 }
 
-Recorder::Recorder()
+ProtocolRecorder::ProtocolRecorder()
 {
     active = this;
     signal(SIGPIPE, SIG_IGN);
@@ -139,7 +139,7 @@ Recorder::Recorder()
     XSync(display, False);
 }
 
-Recorder::~Recorder()
+ProtocolRecorder::~ProtocolRecorder()
 {
     StopAll();
     XRecordDisableContext(control, context);
@@ -148,12 +148,12 @@ Recorder::~Recorder()
     active = nullptr;
 }
 
-void Recorder::OnRecordThunk(XPointer self, XRecordInterceptData *d)
+void ProtocolRecorder::OnRecordThunk(XPointer self, XRecordInterceptData *d)
 {
-    reinterpret_cast<Recorder *>(self)->OnRecord(d);
+    reinterpret_cast<ProtocolRecorder *>(self)->OnRecord(d);
 }
 
-Program *Recorder::ByIdBase(XID idBase)
+Program *ProtocolRecorder::ByIdBase(XID idBase)
 {
     for (Program &p : programs)
         if (p.started && p.idBase == idBase)
@@ -161,7 +161,7 @@ Program *Recorder::ByIdBase(XID idBase)
     return nullptr;
 }
 
-void Recorder::OnRecord(XRecordInterceptData *d)
+void ProtocolRecorder::OnRecord(XRecordInterceptData *d)
 {
     const double t = Now();
     recordsSeen++;
@@ -216,7 +216,7 @@ void Recorder::OnRecord(XRecordInterceptData *d)
 }
 
 /* The program whose client made a window: X.Org gives each client ids under the mask 0x1fffff. */
-Program *Recorder::ByWindow(Window w)
+Program *ProtocolRecorder::ByWindow(Window w)
 {
     for (Program &p : programs)
         if (p.started && (w & ~static_cast<Window>(0x1fffff)) == p.idBase)
@@ -224,7 +224,7 @@ Program *Recorder::ByWindow(Window w)
     return nullptr;
 }
 
-bool Recorder::TitleHasValue(Window w) const
+bool ProtocolRecorder::TitleHasValue(Window w) const
 {
     XTextProperty property;
     if (XGetWMName(display, w, &property) == 0)
@@ -235,7 +235,7 @@ bool Recorder::TitleHasValue(Window w) const
     return has;
 }
 
-void Recorder::OnEvent(const XEvent &e)
+void ProtocolRecorder::OnEvent(const XEvent &e)
 {
     const Window root = DefaultRootWindow(display);
     if (e.type == CreateNotify && e.xcreatewindow.parent == root && !e.xcreatewindow.override_redirect) {
@@ -258,7 +258,7 @@ void Recorder::OnEvent(const XEvent &e)
     }
 }
 
-bool Recorder::Pump(double limitMs, const std::function<bool()> &done)
+bool ProtocolRecorder::Pump(double limitMs, const std::function<bool()> &done)
 {
     const double end = Now() + limitMs;
     for (;;) {
@@ -297,7 +297,7 @@ bool Recorder::Pump(double limitMs, const std::function<bool()> &done)
     }
 }
 
-void Recorder::Start(Program &p)
+void ProtocolRecorder::Start(Program &p)
 {
     p.t0 = Now();
     p.pid = fork();
@@ -315,7 +315,7 @@ void Recorder::Start(Program &p)
     }
 }
 
-void Recorder::Stop(Program &p)
+void ProtocolRecorder::Stop(Program &p)
 {
     if (p.pid > 0) {
         kill(p.pid, SIGTERM);
@@ -324,14 +324,14 @@ void Recorder::Stop(Program &p)
     }
 }
 
-void Recorder::StopAll()
+void ProtocolRecorder::StopAll()
 {
     for (Program &p : programs)
         Stop(p);
 }
 
 /* A program that asks for no exposure (a bare Core widget) counts as exposed when it is mapped. */
-Exposure Recorder::FirstExpose(const Program &p) const
+Exposure ProtocolRecorder::FirstExpose(const Program &p) const
 {
     Exposure e;
     for (std::size_t i = 0; i < p.recs.size(); i++)
@@ -354,7 +354,7 @@ Exposure Recorder::FirstExpose(const Program &p) const
     return e;
 }
 
-double Recorder::LastRequestSince(const Program &p, double from) const
+double ProtocolRecorder::LastRequestSince(const Program &p, double from) const
 {
     double last = -1;
     for (const Record &r : p.recs)
@@ -363,7 +363,7 @@ double Recorder::LastRequestSince(const Program &p, double from) const
     return last;
 }
 
-bool Recorder::WaitAnswered(Program &p, double settleMs, double limitMs)
+bool ProtocolRecorder::WaitAnswered(Program &p, double settleMs, double limitMs)
 {
     const double settle = std::max(settleMs, AnsweredGap() + kAnsweredGapMs);
     /* An answer that never pauses is taken as ended after this long. */
@@ -377,7 +377,7 @@ bool Recorder::WaitAnswered(Program &p, double settleMs, double limitMs)
     });
 }
 
-double Recorder::Answered(const Program &p) const
+double ProtocolRecorder::Answered(const Program &p) const
 {
     const Exposure e = FirstExpose(p);
     double answered = e.t;
@@ -391,12 +391,12 @@ double Recorder::Answered(const Program &p) const
     return answered;
 }
 
-bool Recorder::WaitTitles(Program &p, int count, double limitMs)
+bool ProtocolRecorder::WaitTitles(Program &p, int count, double limitMs)
 {
     return Pump(limitMs, [&] { return p.titles >= count; });
 }
 
-bool Recorder::WaitReports(Program &p, int count, double limitMs)
+bool ProtocolRecorder::WaitReports(Program &p, int count, double limitMs)
 {
     if (!p.byPictures)
         return Pump(limitMs, [&] { return Reports(p) >= count; });
@@ -419,7 +419,7 @@ bool Recorder::WaitReports(Program &p, int count, double limitMs)
     return Pump(limitMs, done);
 }
 
-Window Recorder::LargestLeaf(Window w, long &area) const
+Window ProtocolRecorder::LargestLeaf(Window w, long &area) const
 {
     const std::vector<Window> children = Children(display, w);
     if (children.empty()) {
@@ -442,13 +442,13 @@ Window Recorder::LargestLeaf(Window w, long &area) const
     return best;
 }
 
-void Recorder::FindTarget(Program &p)
+void ProtocolRecorder::FindTarget(Program &p)
 {
     long area;
     p.target = LargestLeaf(p.top, area);
 }
 
-void Recorder::CountByPictures(Program &p)
+void ProtocolRecorder::CountByPictures(Program &p)
 {
     /* One whole picture: what the program draws there in answer to an exposure. */
     p.recs.clear();
@@ -475,7 +475,7 @@ void Recorder::CountByPictures(Program &p)
     p.recs.clear();
 }
 
-Traffic Recorder::CountReports(Program &p, int from, int to)
+Traffic ProtocolRecorder::CountReports(Program &p, int from, int to)
 {
     const auto ends = [&p](const Record &r) {
         return r.fromClient && (p.byPictures ? r.pictured : p.titled ? r.title : r.relabel);
