@@ -113,6 +113,10 @@ abi_sees() {
   # shellcheck disable=SC2064
   trap "rm -rf '$dir'; cleanup" EXIT
   flags=$(pkg-config --cflags --libs xt x11)
+  # The widget's sources as its build names them (widget/Sources.cmake).
+  local sources
+  sources=$(sed -n 's/^set(TALLYROD_WIDGET_SOURCES \(.*\))$/\1/p' "$SOURCE_DIR/widget/Sources.cmake")
+  [ -n "$sources" ] || { fail "no sources named in widget/Sources.cmake"; finish; }
   for variant in unchanged middle type symbol; do
     mkdir -p "$dir/$variant"
     cp -r "$SOURCE_DIR/include" "$SOURCE_DIR/widget" "$dir/$variant/"
@@ -133,7 +137,7 @@ abi_sees() {
     # As the library is built: optimized, with debugging information.
     # shellcheck disable=SC2086 # the flags are words
     (cd "$dir/$variant/widget" && c++ -std=c++20 -O2 -g -fPIC -shared -fno-semantic-interposition -D_CONST_X_STRING \
-      -I../include -I. Abacus.cpp Counter.cpp Paint.cpp Actions.cpp -o ../libtallyrod.so.1 \
+      -I../include -I. $sources -o ../libtallyrod.so.1 \
       -Wl,-soname,"libtallyrod.so.${LIBRARY_VERSION%%.*}" -Wl,--version-script=tallyrod.map -Wl,--no-undefined \
       -Wl,--as-needed $flags) >"$dir/$variant.log" 2>&1 &
     pids+=($!)
