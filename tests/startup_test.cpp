@@ -157,6 +157,8 @@ TEST(Startup, AnswersResourceConfigurationManagement)
 {
     Started &s = Start();
     const int bars = Bars(s.abacus);
+    /* The shell's window is made on the server before another client names it. */
+    XSync(s.display, False);
     Display *tool = XOpenDisplay(DisplayString(s.display));
     ASSERT_NE(tool, nullptr);
     const Window shell = XtWindow(s.toplevel);
