@@ -176,8 +176,12 @@ TEST_P(MiddleButtonOnThePanel, DragsNothingAndLeavesTheServerToEveryone)
     if (!served)
         return;
 
-    /* The button is up: the abacus takes a click again, and the label follows. */
+    /* The button is up: the abacus takes a click again, and the label follows.
+     * The release ends a move of the sash, after which the panes are laid out
+     * again: the abacus is aimed at where it lies once the program has handled
+     * the release and sleeps again. */
     XSync(display, False);
+    ASSERT_TRUE(Sleeps(program.pid())) << "the program did not go to sleep after the release";
     const std::vector<std::string> before = Ink(display, w.valueLabel);
     const Placed abacus = PlaceOf(display, w.abacus);
     AbacusShape shape;
