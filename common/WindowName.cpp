@@ -78,6 +78,18 @@ String SetLocale(Display *, String asked, XtPointer)
     return language.data();
 }
 
+/* The shell's title and icon name as they stand (XtGetValues: the varargs
+ * form would build this list itself). */
+void ShellNames(Widget shell, const char *&title, const char *&iconName)
+{
+    title = nullptr;
+    iconName = nullptr;
+    Arg args[2];
+    XtSetArg(args[0], XtNtitle, &title);
+    XtSetArg(args[1], XtNiconName, &iconName);
+    XtGetValues(shell, args, XtNumber(args));
+}
+
 /* Writes text in UTF-8 to a property of the shell's window, or, for ASCII,
  * deletes the copy that an earlier text left there. */
 void Utf8Copy(Widget shell, const char *property, const char *text, bool &written)
@@ -118,9 +130,8 @@ void OnlyTheNamesNeedTheLocale() { namesAlone = true; }
  */
 Cardinal NameEncodings(Widget shell, const char *programPath, Arg encodings[2])
 {
-    const char *title = nullptr;
-    const char *iconName = nullptr;
-    XtVaGetValues(shell, XtNtitle, &title, XtNiconName, &iconName, nullptr);
+    const char *title, *iconName;
+    ShellNames(shell, title, iconName);
     if ((programPath == nullptr || IsAscii(programPath)) && (title == nullptr || IsAscii(title)) &&
         (iconName == nullptr || IsAscii(iconName))) {
         XtSetArg(encodings[0], XtNtitleEncoding, XA_STRING);
@@ -138,9 +149,8 @@ Cardinal NameEncodings(Widget shell, const char *programPath, Arg encodings[2])
 
 void ShowNamesInUtf8(Widget shell, Utf8Names &names)
 {
-    const char *title = nullptr;
-    const char *iconName = nullptr;
-    XtVaGetValues(shell, XtNtitle, &title, XtNiconName, &iconName, nullptr);
+    const char *title, *iconName;
+    ShellNames(shell, title, iconName);
     Utf8Copy(shell, "_NET_WM_NAME", title, names.title);
     Utf8Copy(shell, "_NET_WM_ICON_NAME", iconName, names.iconName);
 }
