@@ -154,15 +154,8 @@ KeyCode KeyNamed(Display *display, const char *name)
 void TypeKey(Display *display, const char *name, bool control)
 {
     const KeyCode code = KeyNamed(display, name);
-    const KeyCode ctrl = KeyNamed(display, "LCTL");
     ASSERT_NE(code, 0) << name;
-    if (control)
-        XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, True, CurrentTime);
-    XTestFakeKeyEvent(display, code, False, CurrentTime);
-    if (control)
-        XTestFakeKeyEvent(display, ctrl, False, CurrentTime);
-    XSync(display, False);
+    user::KeyByCode(display, code, control ? KeyNamed(display, "LCTL") : 0);
 }
 
 /* Nothing: the program goes on, with the bead still counted. */

@@ -245,8 +245,13 @@ void Click(Display *display, Window window, int x, int y, unsigned button)
 
 void Key(Display *display, const char *keysym, bool control)
 {
-    const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
-    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    KeyByCode(display, XKeysymToKeycode(display, XStringToKeysym(keysym)),
+              control ? XKeysymToKeycode(display, XK_Control_L) : 0);
+}
+
+void KeyByCode(Display *display, KeyCode code, KeyCode ctrl)
+{
+    const bool control = ctrl != 0;
     if (control)
         XTestFakeKeyEvent(display, ctrl, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);

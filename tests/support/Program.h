@@ -91,6 +91,8 @@ void Press(Display *display, unsigned button);
 void Release(Display *display, unsigned button);
 void Click(Display *display, Window window, int x, int y, unsigned button = 1);
 void Key(Display *display, const char *keysym, bool control = false);
+/* The same by the key's code, with the control key ctrl held unless it is 0. */
+void KeyByCode(Display *display, KeyCode code, KeyCode ctrl = 0);
 /* The pointer's position relative to a window. */
 std::pair<int, int> Pointer(Display *display, Window window);
 /* Types q with the pointer over the abacus, as a user ends the program. */
